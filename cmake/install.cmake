@@ -1,0 +1,20 @@
+# Installs the library, its header, a CMake package (find_package(Trovik),
+# target Trovik::trovik) and trovik.pc.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS trovik trovik_static EXPORT TrovikTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(TROVIK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Trovik)
+install(EXPORT TrovikTargets NAMESPACE Trovik:: DESTINATION ${TROVIK_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TrovikConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TrovikConfig.cmake INSTALL_DESTINATION ${TROVIK_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TrovikConfig.cmake ${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
+  DESTINATION ${TROVIK_CMAKE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/trovik.pc.in ${PROJECT_BINARY_DIR}/trovik.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/trovik.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,31 @@
+# libtrovik.so.1 and libtrovik.a: the table with the POSIX question. The
+# shared library exports the public members of CTrovik, its vtable and its
+# type info, and nothing else.
+set(TROVIK_EXPORTS ${PROJECT_SOURCE_DIR}/cmake/libtrovik.map)
+
+foreach(kind SHARED STATIC)
+  if(kind STREQUAL SHARED)
+    set(target trovik)
+  else()
+    set(target trovik_static)
+  endif()
+  add_library(${target} ${kind} $<TARGET_OBJECTS:trovik_table> $<TARGET_OBJECTS:trovik_platform>)
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME trovik
+    EXPORT_NAME ${target}
+    PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/Trovik.h)
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  add_library(Trovik::${target} ALIAS ${target})
+endforeach()
+
+set_target_properties(trovik PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
+  LINK_DEPENDS ${TROVIK_EXPORTS})
+target_link_options(trovik PRIVATE -Wl,--version-script=${TROVIK_EXPORTS} -Wl,--as-needed)
+if(NOT TROVIK_SANITIZE)  # a sanitizer's runtime comes with the executable
+  target_link_options(trovik PRIVATE -Wl,--no-undefined)
+endif()
+
+include(${PROJECT_SOURCE_DIR}/cmake/install.cmake)

@@ -1,0 +1,32 @@
+# Shared by the project's scripts: installing what they need, and running a
+# step with a heading. Sourced, not run.
+
+TROVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TROVIK_JOBS=$(nproc 2>/dev/null || echo 2)
+
+step() { printf '\n== %s\n' "$*"; }
+
+# Installs the Debian packages that are missing, as root; otherwise prints the
+# command to run and stops.
+need_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run this, then start again:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  if [ -z "${TROVIK_APT_UPDATED:-}" ]; then
+    apt-get update -q >/dev/null
+    TROVIK_APT_UPDATED=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# What every build here needs.
+need_build_tools() {
+  need_packages cmake ninja-build g++ clang lld llvm libgtest-dev pkg-config
+}

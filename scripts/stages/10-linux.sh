@@ -1,0 +1,8 @@
+# The Linux build: library, shell and tests, warnings as errors.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+cd "$TROVIK_ROOT"
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$TROVIK_JOBS"
+ctest --preset default

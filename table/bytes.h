@@ -1,0 +1,68 @@
+// The few byte and string routines the table uses, and its allocation form.
+// Nothing here needs a C or C++ runtime beyond the allocation operators and
+// the memcpy the compiler may emit, so the same code builds into a module
+// without a C runtime.
+
+#ifndef TROVIK_TABLE_BYTES_H
+#define TROVIK_TABLE_BYTES_H
+
+#if defined(__has_include)
+#if __has_include(<new>)
+#include <new>
+#define TROVIK_HAVE_NEW_HEADER 1
+#endif
+#endif
+
+#ifndef TROVIK_HAVE_NEW_HEADER
+// Without a C++ library, the module defines these (module/).
+namespace std {
+struct nothrow_t {
+  explicit nothrow_t() = default;
+};
+extern const nothrow_t nothrow;
+}  // namespace std
+void *operator new[](decltype(sizeof 0) size, const std::nothrow_t &) noexcept;
+#endif
+
+namespace trovik {
+
+typedef decltype(sizeof 0) Size;
+
+// An array of `count` elements, or null when memory runs out. Never throws.
+template <class T>
+inline T *NewArray(Size count) {
+  return new (std::nothrow) T[count];
+}
+
+inline void CopyBytes(void *to, const void *from, Size size) {
+  if (size != 0) __builtin_memcpy(to, from, size);
+}
+
+inline Size StringLength(const char *s) {
+  const char *end = s;
+  while (*end != '\0') ++end;
+  return static_cast<Size>(end - s);
+}
+
+// Byte-for-byte equality up to and including the NUL. The first bytes are
+// compared before the call, since most keys of a scan differ there.
+inline bool StringsEqual(const char *a, const char *b) {
+  if (*a != *b) return false;
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// A fresh copy of `s`, NUL included, or null when memory runs out.
+inline char *CopyString(const char *s) {
+  Size size = StringLength(s) + 1;
+  char *copy = NewArray<char>(size);
+  if (copy != 0) CopyBytes(copy, s, size);
+  return copy;
+}
+
+}  // namespace trovik
+
+#endif  // TROVIK_TABLE_BYTES_H

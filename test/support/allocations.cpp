@@ -1,0 +1,77 @@
+#include "test/support/allocations.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace trovik::test {
+namespace {
+
+std::atomic<long> live{0};
+std::atomic<long> made{0};
+std::atomic<long> failAt{0};  // 0: fail none
+std::atomic<bool> failAfter{false};
+std::atomic<long> failed{0};
+thread_local int uncounted = 0;
+
+// Counting per thread is not needed: tests that fail allocations run on one
+// thread, and the counters are atomic for the threaded tests.
+void *Allocate(std::size_t size) {
+  long n = uncounted == 0 ? ++made : 0;
+  long at = failAt.load();
+  if (n != 0 && at != 0 && (n == at || (failAfter.load() && n > at))) {
+    ++failed;
+    return nullptr;
+  }
+  void *p = std::malloc(size == 0 ? 1 : size);
+  if (p != nullptr) ++live;
+  return p;
+}
+
+void Release(void *p) {
+  if (p == nullptr) return;
+  --live;
+  std::free(p);
+}
+
+void *AllocateOrThrow(std::size_t size) {
+  void *p = Allocate(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+long LiveBlocks() { return live.load(); }
+long AllocationCount() { return made.load(); }
+void ResetAllocationCount() { made = 0; }
+
+void FailAllocation(long nth, bool andAfter) {
+  made = 0;
+  failed = 0;
+  failAfter = andAfter;
+  failAt = nth;
+}
+
+void FailNone() { failAt = 0; }
+long FailedAllocations() { return failed.load(); }
+
+UncountedScope::UncountedScope() { ++uncounted; }
+UncountedScope::~UncountedScope() { --uncounted; }
+
+}  // namespace trovik::test
+
+using trovik::test::Allocate;
+using trovik::test::AllocateOrThrow;
+using trovik::test::Release;
+
+void *operator new(std::size_t size) { return AllocateOrThrow(size); }
+void *operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
+void operator delete(void *p) noexcept { Release(p); }
+void operator delete[](void *p) noexcept { Release(p); }
+void operator delete(void *p, std::size_t) noexcept { Release(p); }
+void operator delete[](void *p, std::size_t) noexcept { Release(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { Release(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { Release(p); }
