@@ -16,5 +16,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/TrovikConfig.cmake ${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
   DESTINATION ${TROVIK_CMAKE_DIR})
 
+# The .pc file finds its prefix from its own place, so the tree can move.
+file(RELATIVE_PATH TROVIK_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/trovik.pc.in ${PROJECT_BINARY_DIR}/trovik.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/trovik.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
