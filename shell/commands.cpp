@@ -35,7 +35,8 @@ std::string Entry(CTrovik &table, const std::string &shown, Key key) {
 }
 
 std::string Entry(CTrovik &table, const Token &key) {
-  return key.isInt ? Entry(table, key.text, key.number) : Entry(table, Quote(key.text), key.text.c_str());
+  return key.isInt ? Entry(table, key.text, key.number)
+                   : Entry(table, Quote(key.text), key.text.c_str());
 }
 
 unsigned char TypeOf(CTrovik &table, const Token &key) {
@@ -73,9 +74,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"set", 2, "set KEY VALUE"}, {"get", 1, "get KEY"},   {"type", 1, "type KEY"},
-    {"del", 1, "del KEY"},       {"keys", 0, "keys"},     {"count", 0, "count"},
-    {"help", 0, "help"},         {"quit", 0, "quit"},     {"exit", 0, "exit"},
+    {"set", 2, "set KEY VALUE"}, {"get", 1, "get KEY"}, {"type", 1, "type KEY"},
+    {"del", 1, "del KEY"},       {"keys", 0, "keys"},   {"count", 0, "count"},
+    {"help", 0, "help"},         {"quit", 0, "quit"},   {"exit", 0, "exit"},
 };
 
 const Command *Find(const Token &word) {

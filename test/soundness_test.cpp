@@ -39,10 +39,12 @@ const Call kChangingCalls[] = {
     {"move string to int value", [](CTrovik &t) { t.SetValue("four", 4); }, {true}},
     {"del int key", [](CTrovik &t) { t.DelKey(2); }, {}},
     {"del string key", [](CTrovik &t) { t.DelKey("three"); }, {}},
-    {"key lists", [](CTrovik &t) {
+    {"key lists",
+     [](CTrovik &t) {
        t.GetKeyInt();
        t.GetKeyStr();
-     }, {}},
+     },
+     {}},
 };
 
 // Fails each allocation of each call in turn: the table ends either as it
@@ -115,18 +117,25 @@ struct Reentry {
 };
 
 const Reentry kReentries[] = {
-    {"key removed meanwhile: added anew", [](CTrovik &t) { EXPECT_TRUE(t.DelKey(1)); }, {true},
+    {"key removed meanwhile: added anew",
+     [](CTrovik &t) { EXPECT_TRUE(t.DelKey(1)); },
+     {true},
      R"(ints [1=2 |] strs [|])"},
-    {"key moved meanwhile: moved back", [](CTrovik &t) { t.SetValue(1, "x"); }, {true, true},
+    {"key moved meanwhile: moved back",
+     [](CTrovik &t) { t.SetValue(1, "x"); },
+     {true, true},
      R"(ints [1=2 |] strs [|])"},
-    {"nested question refused", [](CTrovik &t) { t.SetValue(1, "x"); }, {false, true},
+    {"nested question refused",
+     [](CTrovik &t) { t.SetValue(1, "x"); },
+     {false, true},
      R"(ints [1=2 |] strs [|])"},
     {"stores regrown meanwhile",
      [](CTrovik &t) {
        for (int k = 10; k < 20; ++k) t.SetValue(k, k);
        t.GetKeyInt();
      },
-     {true}, R"(ints [1=2 10=10 11=11 12=12 13=13 14=14 15=15 16=16 17=17 18=18 19=19 |] strs [|])"},
+     {true},
+     R"(ints [1=2 10=10 11=11 12=12 13=13 14=14 15=15 16=16 17=17 18=18 19=19 |] strs [|])"},
 };
 
 TEST(Soundness, ReentryWhileTheQuestionIsOpen) {

@@ -46,29 +46,53 @@ void Fill(CTrovik &t, const Steps &steps) {
 
 struct SetCase {
   const char *name;
-  Steps before;        // no questions
-  Steps act;           // the SetValue under test
+  Steps before;  // no questions
+  Steps act;     // the SetValue under test
   std::vector<bool> answers;
-  const char *after;   // the whole state afterwards
+  const char *after;  // the whole state afterwards
 };
 
 const SetCase kSetCases[] = {
-    {"new int key asks nothing", [](CTrovik &) {}, [](CTrovik &t) { t.SetValue(3, 9); }, {},
+    {"new int key asks nothing",
+     [](CTrovik &) {},
+     [](CTrovik &t) { t.SetValue(3, 9); },
+     {},
      R"(ints [3=9 |] strs [|])"},
-    {"new string key asks nothing", [](CTrovik &) {}, [](CTrovik &t) { t.SetValue("k", "v"); }, {},
+    {"new string key asks nothing",
+     [](CTrovik &) {},
+     [](CTrovik &t) { t.SetValue("k", "v"); },
+     {},
      R"(ints [|] strs [| "k"="v"])"},
-    {"replace int, yes", [](CTrovik &t) { t.SetValue(7, 1); }, [](CTrovik &t) { t.SetValue(7, 2); },
-     {true}, R"(ints [7=2 |] strs [|])"},
-    {"replace int, no", [](CTrovik &t) { t.SetValue(7, 1); }, [](CTrovik &t) { t.SetValue(7, 2); },
-     {false}, R"(ints [7=1 |] strs [|])"},
-    {"replace string value, yes", [](CTrovik &t) { t.SetValue("k", "old"); },
-     [](CTrovik &t) { t.SetValue("k", "new"); }, {true}, R"(ints [|] strs [| "k"="new"])"},
-    {"equal string value still asks", [](CTrovik &t) { t.SetValue(1, "same"); },
-     [](CTrovik &t) { t.SetValue(1, "same"); }, {true}, R"(ints [| 1="same"] strs [|])"},
-    {"move int to string value, yes", [](CTrovik &t) { t.SetValue(7, 1); },
-     [](CTrovik &t) { t.SetValue(7, "s"); }, {true}, R"(ints [| 7="s"] strs [|])"},
-    {"move int to string value, no", [](CTrovik &t) { t.SetValue(7, 1); },
-     [](CTrovik &t) { t.SetValue(7, "s"); }, {false}, R"(ints [7=1 |] strs [|])"},
+    {"replace int, yes",
+     [](CTrovik &t) { t.SetValue(7, 1); },
+     [](CTrovik &t) { t.SetValue(7, 2); },
+     {true},
+     R"(ints [7=2 |] strs [|])"},
+    {"replace int, no",
+     [](CTrovik &t) { t.SetValue(7, 1); },
+     [](CTrovik &t) { t.SetValue(7, 2); },
+     {false},
+     R"(ints [7=1 |] strs [|])"},
+    {"replace string value, yes",
+     [](CTrovik &t) { t.SetValue("k", "old"); },
+     [](CTrovik &t) { t.SetValue("k", "new"); },
+     {true},
+     R"(ints [|] strs [| "k"="new"])"},
+    {"equal string value still asks",
+     [](CTrovik &t) { t.SetValue(1, "same"); },
+     [](CTrovik &t) { t.SetValue(1, "same"); },
+     {true},
+     R"(ints [| 1="same"] strs [|])"},
+    {"move int to string value, yes",
+     [](CTrovik &t) { t.SetValue(7, 1); },
+     [](CTrovik &t) { t.SetValue(7, "s"); },
+     {true},
+     R"(ints [| 7="s"] strs [|])"},
+    {"move int to string value, no",
+     [](CTrovik &t) { t.SetValue(7, 1); },
+     [](CTrovik &t) { t.SetValue(7, "s"); },
+     {false},
+     R"(ints [7=1 |] strs [|])"},
     {"move goes to the end of the new store, others keep order",
      [](CTrovik &t) {
        t.SetValue(1, 10);
@@ -77,31 +101,51 @@ const SetCase kSetCases[] = {
        t.SetValue(6, "f");
        t.SetValue(7, "g");
      },
-     [](CTrovik &t) { t.SetValue(6, 99); }, {true}, R"(ints [1=10 2=20 6=99 | 5="e" 7="g"] strs [|])"},
+     [](CTrovik &t) { t.SetValue(6, 99); },
+     {true},
+     R"(ints [1=10 2=20 6=99 | 5="e" 7="g"] strs [|])"},
     {"string key moves to integer value",
      [](CTrovik &t) {
        t.SetValue("x", "vx");
        t.SetValue("y", "vy");
      },
-     [](CTrovik &t) { t.SetValue("x", 1); }, {true}, R"(ints [|] strs ["x"=1 | "y"="vy"])"},
+     [](CTrovik &t) { t.SetValue("x", 1); },
+     {true},
+     R"(ints [|] strs ["x"=1 | "y"="vy"])"},
     {"string key moves back to string value",
      [](CTrovik &t) {
        t.SetValue("a", 1);
        t.SetValue("b", 2);
        t.SetValue("c", "vc");
      },
-     [](CTrovik &t) { t.SetValue("a", "va"); }, {true}, R"(ints [|] strs ["b"=2 | "c"="vc" "a"="va"])"},
-    {"keys differing in case are two keys", [](CTrovik &t) { t.SetValue("key", 1); },
-     [](CTrovik &t) { t.SetValue("Key", 2); }, {}, R"(ints [|] strs ["key"=1 "Key"=2 |])"},
-    {"integer 65 and string A never meet", [](CTrovik &t) { t.SetValue(65, 1); },
-     [](CTrovik &t) { t.SetValue("A", 2); }, {}, R"(ints [65=1 |] strs ["A"=2 |])"},
-    {"extreme integers", [](CTrovik &t) { t.SetValue(INT_MIN, INT_MAX); },
-     [](CTrovik &t) { t.SetValue(INT_MAX, INT_MIN); }, {},
+     [](CTrovik &t) { t.SetValue("a", "va"); },
+     {true},
+     R"(ints [|] strs ["b"=2 | "c"="vc" "a"="va"])"},
+    {"keys differing in case are two keys",
+     [](CTrovik &t) { t.SetValue("key", 1); },
+     [](CTrovik &t) { t.SetValue("Key", 2); },
+     {},
+     R"(ints [|] strs ["key"=1 "Key"=2 |])"},
+    {"integer 65 and string A never meet",
+     [](CTrovik &t) { t.SetValue(65, 1); },
+     [](CTrovik &t) { t.SetValue("A", 2); },
+     {},
+     R"(ints [65=1 |] strs ["A"=2 |])"},
+    {"extreme integers",
+     [](CTrovik &t) { t.SetValue(INT_MIN, INT_MAX); },
+     [](CTrovik &t) { t.SetValue(INT_MAX, INT_MIN); },
+     {},
      R"(ints [-2147483648=2147483647 2147483647=-2147483648 |] strs [|])"},
-    {"empty string key and value", [](CTrovik &) {}, [](CTrovik &t) { t.SetValue("", ""); }, {},
+    {"empty string key and value",
+     [](CTrovik &) {},
+     [](CTrovik &t) { t.SetValue("", ""); },
+     {},
      R"(ints [|] strs [| ""=""])"},
-    {"bytes compare unsigned, not as text", [](CTrovik &t) { t.SetValue("\xE9", 1); },
-     [](CTrovik &t) { t.SetValue("\xC9", 2); }, {}, R"(ints [|] strs ["\xE9"=1 "\xC9"=2 |])"},
+    {"bytes compare unsigned, not as text",
+     [](CTrovik &t) { t.SetValue("\xE9", 1); },
+     [](CTrovik &t) { t.SetValue("\xC9", 2); },
+     {},
+     R"(ints [|] strs ["\xE9"=1 "\xC9"=2 |])"},
 };
 
 TEST_F(TableTest, SetValue) {
@@ -206,8 +250,7 @@ struct DelCase {
   const char *after;
 };
 
-const char kThreeOfEach[] =
-    R"(ints [| 1="a" 2="b" 3="c"] strs [| "x"="X" "y"="Y" "z"="Z"])";
+const char kThreeOfEach[] = R"(ints [| 1="a" 2="b" 3="c"] strs [| "x"="X" "y"="Y" "z"="Z"])";
 
 void ThreeOfEach(CTrovik &t) {
   t.SetValue(1, "a");
@@ -250,7 +293,8 @@ const DelCase kDelCases[] = {
        EXPECT_FALSE(t.DelKey(2));
      },
      R"(ints [| 1="a" 3="c"] strs [| "x"="X" "y"="Y" "z"="Z"])"},
-    {"integer-valued stores", [](CTrovik &t) {
+    {"integer-valued stores",
+     [](CTrovik &t) {
        t.SetValue(1, 1);
        t.SetValue(2, 2);
        t.SetValue("p", 1);

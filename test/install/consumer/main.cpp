@@ -4,8 +4,8 @@
 #include <cstdio>
 
 int main() {
-  CTrovik table;                  // in the host's own storage
-  table.SetValue(7, "seven");     // new keys are added without a question
+  CTrovik table;               // in the host's own storage
+  table.SetValue(7, "seven");  // new keys are added without a question
   table.SetValue("answer", 42);
   if (table.GetType("answer") == TYPE_INT)
     std::printf("%s %d\n", static_cast<char *>(table.GetValue(7)),
