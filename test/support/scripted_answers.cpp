@@ -25,7 +25,10 @@ Script &TheScript() {
 
 std::string ToCp1251(const std::string &utf8) {
   iconv_t cd = iconv_open("CP1251", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1251 converter");
+  // iconv reports failure as (iconv_t)-1.
+  if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    throw std::runtime_error("no CP1251 converter");
+  }
   std::string in = utf8;
   std::string out(in.size(), '\0');
   char *from = in.data();
