@@ -54,8 +54,7 @@ namespace {
 template <class Entry, class Key, class Value>
 Entry *LayOut(Entry *at, Key *keys, Value *values, int count) {
   for (int i = 0; i < count; ++i, ++at) {
-    at->key = trovik::Reference(keys[i]);
-    at->value = trovik::Reference(values[i]);
+    *at = Entry{trovik::Reference(keys[i]), trovik::Reference(values[i])};
   }
   return at;
 }
