@@ -18,7 +18,7 @@ struct Way {
 };
 
 struct Comparison {
-  std::vector<double> nanosPerOp;  // per way: the median over the rounds
+  std::vector<double> nanosPerOp;    // per way: the median over the rounds
   std::vector<double> ratioToFirst;  // per way: the median of the rounds' first/this
 };
 

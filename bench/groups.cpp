@@ -205,10 +205,9 @@ void RunGroup(benchmark::State &state, Maker<K> make, Position position) {
 template <class K>
 void Register(const std::string &operation, Maker<K> make, Position position) {
   std::string name = std::string(K::Name()) + " " + operation;
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [make, position](benchmark::State &state) {
-                                 RunGroup<K>(state, make, position);
-                               })
+  benchmark::RegisterBenchmark(
+      name.c_str(),
+      [make, position](benchmark::State &state) { RunGroup<K>(state, make, position); })
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond)
       ->ArgsProduct({std::vector<int64_t>(std::begin(kSizes), std::end(kSizes))});

@@ -89,11 +89,12 @@ void StringRows(int n) {
 }  // namespace
 
 int main() {
-  std::printf("Bytes held per entry: requested from operator new, the same in 64-bit glibc\n"
-              "heap chunks, and blocks; the design minimum in requested bytes\n");
+  std::printf(
+      "Bytes held per entry: requested from operator new, the same in 64-bit glibc\n"
+      "heap chunks, and blocks; the design minimum in requested bytes\n");
   std::printf("%-4s %5s %8s %9s %6s %5s %9s %6s %5s %9s %6s %5s %8s %7s\n", "key", "n", "minimum",
-              "Trovik", "heap", "blks", "unord_map", "heap", "blks", "map", "heap", "blks",
-              "T/min", "T/umap");
+              "Trovik", "heap", "blks", "unord_map", "heap", "blks", "map", "heap", "blks", "T/min",
+              "T/umap");
   for (int n : kSizes) IntRows(n);
   for (int n : kSizes) StringRows(n);
   return 0;

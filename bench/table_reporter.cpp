@@ -45,8 +45,8 @@ bool TableReporter::ReportContext(const Context &context) {
   std::printf("%d CPUs at %.0f MHz; time per operation in ns, medians of %s\n",
               context.cpu_info.num_cpus, context.cpu_info.cycles_per_second / 1e6,
               "batches run in turn; ratios are medians of the per-batch ratios");
-  std::printf("%-4s %-29s %5s %11s %11s %11s %11s %8s %8s %8s\n", "key", "operation", "n",
-              "Trovik", "limit", "unord_map", "map", "T/limit", "T/umap", "T/map");
+  std::printf("%-4s %-29s %5s %11s %11s %11s %11s %8s %8s %8s\n", "key", "operation", "n", "Trovik",
+              "limit", "unord_map", "map", "T/limit", "T/umap", "T/map");
   return true;
 }
 
