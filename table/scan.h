@@ -9,20 +9,16 @@
 namespace trovik {
 
 // Integers are tested eight at a time with no branch per key, which compilers
-// turn into vector compares. A key occurs once in a store, so the positions of
-// the equal keys of a block, or-ed together, are the position of the key.
+// turn into vector compares. A key occurs once in a store, so or-ing one more
+// than the place of each equal key in a block gives one more than the place
+// of the key, or 0 when the block does not hold it.
 inline int Scan(const int *keys, int count, int key) {
   const int kBlock = 8;
   int i = 0;
   for (; i + kBlock <= count; i += kBlock) {
-    int hit = 0;
-    int at = 0;
-    for (int j = 0; j < kBlock; ++j) {
-      int equal = -static_cast<int>(keys[i + j] == key);  // all ones or zero
-      hit |= equal;
-      at |= equal & j;
-    }
-    if (hit != 0) return i + at;
+    int found = 0;
+    for (int j = 0; j < kBlock; ++j) found |= -static_cast<int>(keys[i + j] == key) & (j + 1);
+    if (found != 0) return i + found - 1;
   }
   for (; i < count; ++i) {
     if (keys[i] == key) return i;
