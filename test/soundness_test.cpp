@@ -117,6 +117,12 @@ struct Reentry {
 const Reentry kReentries[] = {
     {"key removed meanwhile: added anew", [](CTrovik &t) { EXPECT_TRUE(t.DelKey(1)); }, {true},
      R"(ints [1=2 |] strs [|])"},
+    {"another key in its place meanwhile: added anew",
+     [](CTrovik &t) {
+       EXPECT_TRUE(t.DelKey(1));
+       t.SetValue(3, 3);
+     },
+     {true}, R"(ints [3=3 1=2 |] strs [|])"},
     {"key moved meanwhile: moved back", [](CTrovik &t) { t.SetValue(1, "x"); }, {true, true},
      R"(ints [1=2 |] strs [|])"},
     {"nested question refused", [](CTrovik &t) { t.SetValue(1, "x"); }, {false, true},
