@@ -54,7 +54,8 @@ namespace {
 template <class Entry, class Key, class Value>
 Entry *LayOut(Entry *at, Key *keys, Value *values, int count) {
   for (int i = 0; i < count; ++i, ++at) {
-    *at = Entry{trovik::Reference(keys[i]), trovik::Reference(values[i])};
+    at->key = trovik::Reference(keys[i]);
+    at->value = trovik::Reference(values[i]);
   }
   return at;
 }
