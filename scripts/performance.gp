@@ -1,10 +1,11 @@
 # Four panels of time per operation against n, log-log: lookups of the last
 # key and additions, for integer and for string keys. Called by
 # scripts/plot-performance with `data` and `out` set.
-set terminal pngcairo size 1200,900 font ",10"
+set terminal pngcairo size 1200,900 font ",10" noenhanced
 set output out
 set datafile separator "\t"
 set logscale xy
+set xrange [6:5500]
 set xtics (8, 64, 512, 4096)
 set xlabel "entries n"
 set ylabel "ns per operation"
