@@ -1,7 +1,7 @@
 // The few byte and string routines the table uses, and its allocation form.
 // Nothing here needs a C or C++ runtime beyond the allocation operators and
-// the memcpy the compiler may emit, so the same code builds into a module
-// without a C runtime.
+// the memcpy, strlen and strcmp the builtins call, so the same code builds
+// into a module without a C runtime that provides those three.
 
 #ifndef TROVIK_TABLE_BYTES_H
 #define TROVIK_TABLE_BYTES_H
@@ -38,22 +38,10 @@ inline void CopyBytes(void *to, const void *from, Size size) {
   if (size != 0) __builtin_memcpy(to, from, size);
 }
 
-inline Size StringLength(const char *s) {
-  const char *end = s;
-  while (*end != '\0') ++end;
-  return static_cast<Size>(end - s);
-}
+inline Size StringLength(const char *s) { return __builtin_strlen(s); }
 
-// Byte-for-byte equality up to and including the NUL. The first bytes are
-// compared before the call, since most keys of a scan differ there.
-inline bool StringsEqual(const char *a, const char *b) {
-  if (*a != *b) return false;
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
+// Byte-for-byte equality up to and including the NUL.
+inline bool StringsEqual(const char *a, const char *b) { return __builtin_strcmp(a, b) == 0; }
 
 // A fresh copy of `s`, NUL included, or null when memory runs out.
 inline char *CopyString(const char *s) {

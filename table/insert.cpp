@@ -40,6 +40,17 @@ void ReplaceIndex(Entry *&index, trovik::Block<Entry> &fresh) {
   index = fresh.Take();
 }
 
+// The person may have taken a while, and a message handler may have changed
+// the table meanwhile: act on the table as it stands after the answer. A key
+// occurs once among its two stores, so finding it where it was found settles
+// it; otherwise the stores are searched again.
+template <class Home, class Sibling, class Key>
+void Relocate(const Home &home, const Sibling &sibling, Key key, int &atHome, int &atSibling) {
+  if (home.Holds(atHome, key) || sibling.Holds(atSibling, key)) return;
+  atHome = home.Find(key);
+  atSibling = atHome < 0 ? sibling.Find(key) : -1;
+}
+
 }  // namespace
 
 template <class Key, class Value, class Other>
@@ -48,19 +59,19 @@ void CTrovik::Ops::Insert(CTrovik &t, typename trovik::Arg<Key>::Type key,
   if (trovik::IsNull(key) || trovik::IsNull(value)) return;
   Store<Key, Value> home = View<Key, Value>(t);
   Store<Key, Other> sibling = View<Key, Other>(t);
-  bool present = home.Find(key) >= 0 || sibling.Find(key) >= 0;
+  int atHome = home.Find(key);
+  int atSibling = atHome < 0 ? sibling.Find(key) : -1;
+  bool present = atHome >= 0 || atSibling >= 0;
 
   // Copies first: they detach the call from the caller's strings, which may
   // lie in this table's storage, before anything is released.
   trovik::Owned<Key> newKey(key);
   trovik::Owned<Value> newValue(value);
   if (!newKey.ok() || !newValue.ok()) return;
-  if (present && !t.ConfirmReplace()) return;
-
-  // The person may have taken a while, and a message handler may have changed
-  // the table meanwhile: act on the table as it stands after the answer.
-  int atHome = present ? home.Find(newKey.get()) : -1;
-  int atSibling = present && atHome < 0 ? sibling.Find(newKey.get()) : -1;
+  if (present) {
+    if (!t.ConfirmReplace()) return;
+    Relocate(home, sibling, newKey.get(), atHome, atSibling);
+  }
 
   if (atHome >= 0) {  // replace in place; the index keeps its size
     trovik::Release(home.values[atHome]);

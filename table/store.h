@@ -8,6 +8,7 @@
 
 #include "Trovik.h"
 #include "table/bytes.h"
+#include "table/scan.h"
 
 namespace trovik {
 
@@ -109,11 +110,11 @@ class CTrovik::Store {
   Store &operator=(const Store &) = delete;
 
   // The position of `key`, or -1.
-  int Find(typename trovik::Arg<Key>::Type key) const {
-    for (int i = 0; i < count; ++i) {
-      if (trovik::SameKey(keys[i], key)) return i;
-    }
-    return -1;
+  int Find(typename trovik::Arg<Key>::Type key) const { return trovik::Scan(keys, count, key); }
+
+  // Whether `key` is at `position`; -1 is no position.
+  bool Holds(int position, typename trovik::Arg<Key>::Type key) const {
+    return position >= 0 && position < count && trovik::SameKey(keys[position], key);
   }
 
   // Reserves arrays of `size` elements for Append or RemoveAt; none for 0.

@@ -121,6 +121,13 @@ const Reentry kReentries[] = {
      [](CTrovik &t) { EXPECT_TRUE(t.DelKey(1)); },
      {true},
      R"(ints [1=2 |] strs [|])"},
+    {"another key in its place meanwhile: added anew",
+     [](CTrovik &t) {
+       EXPECT_TRUE(t.DelKey(1));
+       t.SetValue(3, 3);
+     },
+     {true},
+     R"(ints [3=3 1=2 |] strs [|])"},
     {"key moved meanwhile: moved back",
      [](CTrovik &t) { t.SetValue(1, "x"); },
      {true, true},
