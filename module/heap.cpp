@@ -8,8 +8,7 @@
 
 extern "C" {
 __declspec(dllimport) void *__stdcall GetProcessHeap();
-__declspec(dllimport) void *__stdcall HeapAlloc(void *heap, unsigned long flags,
-                                                trovik::Size size);
+__declspec(dllimport) void *__stdcall HeapAlloc(void *heap, unsigned long flags, trovik::Size size);
 __declspec(dllimport) int __stdcall HeapFree(void *heap, unsigned long flags, void *block);
 }
 
@@ -37,9 +36,7 @@ const nothrow_t nothrow{};
 
 void *operator new(trovik::Size size) { return Allocate(size, kRaiseOnFailure); }
 void *operator new[](trovik::Size size) { return Allocate(size, kRaiseOnFailure); }
-void *operator new(trovik::Size size, const std::nothrow_t &) noexcept {
-  return Allocate(size, 0);
-}
+void *operator new(trovik::Size size, const std::nothrow_t &) noexcept { return Allocate(size, 0); }
 void *operator new[](trovik::Size size, const std::nothrow_t &) noexcept {
   return Allocate(size, 0);
 }
