@@ -82,6 +82,53 @@ void StaticTable() {
   UseEveryMember(staticTable, "static table");
 }
 
+// The blocks in use in the process heap, which is the module's heap too.
+struct HeapUse {
+  int blocks;
+  Dword bytes;
+};
+
+HeapUse ProcessHeapUse() {
+  HeapUse use = {0, 0};
+  Handle heap = GetProcessHeap();
+  HeapEntry entry = {};
+  HeapLock(heap);
+  while (HeapWalk(heap, &entry)) {
+    if ((entry.flags & win32::kBusy) == 0) continue;
+    ++use.blocks;
+    use.bytes += entry.size;
+  }
+  HeapUnlock(heap);
+  return use;
+}
+
+bool operator==(const HeapUse &a, const HeapUse &b) {
+  return a.blocks == b.blocks && a.bytes == b.bytes;
+}
+
+// Runs before the message-box watcher starts, so nothing else in the process
+// takes or gives back blocks meanwhile; only new keys are stored, so no
+// question is put.
+void DestructorReleasesEverything() {
+  const char *where = "destructor releases what the table owns";
+  HeapUse before = ProcessHeapUse();
+  HeapUse filled;
+  {
+    CTrovik t;
+    t.SetValue(1, 10);
+    t.SetValue(2, "two");
+    t.SetValue("three", 3);
+    t.SetValue("four", "4");
+    t.GetKeyInt();
+    t.GetKeyStr();
+    t.GetKeyStr();
+    t.DelKey(1);
+    filled = ProcessHeapUse();
+  }
+  CHECK(filled.blocks > before.blocks, where);  // the walk sees the module's blocks
+  CHECK(ProcessHeapUse() == before, where);
+}
+
 // Through a pointer, so the call goes through the table's virtual table.
 __declspec(noinline) void EndTable(CTrovik *t) { t->~CTrovik(); }
 
@@ -161,6 +208,7 @@ void QuestionIsPutAndObeyed() {
 }  // namespace
 
 void RunTests() {
+  DestructorReleasesEverything();
   box::AnswerWith(win32::kNo);  // should a box appear where none may
   box::StartWatching();
   StaticTable();

@@ -10,6 +10,17 @@ typedef void *Handle;
 typedef unsigned long Dword;
 typedef unsigned(__stdcall *ThreadStart)(void *);
 
+// PROCESS_HEAP_ENTRY: one block or region of a heap, as HeapWalk reports it.
+struct HeapEntry {
+  void *data;
+  Dword size;
+  unsigned char overhead;
+  unsigned char region;
+  unsigned short flags;
+  Dword details[4];
+};
+static_assert(sizeof(HeapEntry) == 28, "PROCESS_HEAP_ENTRY on 32-bit Windows");
+
 TROVIK_WINAPI int __stdcall CloseHandle(Handle object);
 TROVIK_WINAPI Handle __stdcall CreateThread(void *security, unsigned stack, ThreadStart start,
                                             void *argument, Dword flags, Dword *id);
@@ -21,6 +32,9 @@ TROVIK_WINAPI Handle __stdcall GetProcessHeap();
 TROVIK_WINAPI Handle __stdcall GetStdHandle(Dword which);
 TROVIK_WINAPI void *__stdcall HeapAlloc(Handle heap, Dword flags, unsigned size);
 TROVIK_WINAPI int __stdcall HeapFree(Handle heap, Dword flags, void *block);
+TROVIK_WINAPI int __stdcall HeapLock(Handle heap);
+TROVIK_WINAPI int __stdcall HeapUnlock(Handle heap);
+TROVIK_WINAPI int __stdcall HeapWalk(Handle heap, HeapEntry *entry);
 TROVIK_WINAPI Handle __stdcall LoadLibraryA(const char *name);
 TROVIK_WINAPI void __stdcall Sleep(Dword milliseconds);
 TROVIK_WINAPI Dword __stdcall WaitForSingleObject(Handle object, Dword milliseconds);
@@ -45,17 +59,18 @@ namespace win32 {
 
 const Dword kStdOutput = static_cast<Dword>(-11);  // STD_OUTPUT_HANDLE
 const Dword kInfinite = 0xFFFFFFFF;
-const unsigned kChild = 5;         // GW_CHILD
-const unsigned kNext = 2;          // GW_HWNDNEXT
-const int kStyle = -16;            // GWL_STYLE
-const long kVisible = 0x10000000;  // WS_VISIBLE
-const unsigned kCommand = 0x0111;  // WM_COMMAND
-const long kButtonTypeMask = 0xF;  // BS_TYPEMASK
-const long kDefaultButton = 0x1;   // BS_DEFPUSHBUTTON
-const unsigned kGetIcon = 0x0171;  // STM_GETICON
-const int kYes = 6;                // IDYES
-const int kNo = 7;                 // IDNO
-const int kStaticText = 0xFFFF;    // the message box's text control
+const unsigned short kBusy = 0x0004;  // PROCESS_HEAP_ENTRY_BUSY
+const unsigned kChild = 5;            // GW_CHILD
+const unsigned kNext = 2;             // GW_HWNDNEXT
+const int kStyle = -16;               // GWL_STYLE
+const long kVisible = 0x10000000;     // WS_VISIBLE
+const unsigned kCommand = 0x0111;     // WM_COMMAND
+const long kButtonTypeMask = 0xF;     // BS_TYPEMASK
+const long kDefaultButton = 0x1;      // BS_DEFPUSHBUTTON
+const unsigned kGetIcon = 0x0171;     // STM_GETICON
+const int kYes = 6;                   // IDYES
+const int kNo = 7;                    // IDNO
+const int kStaticText = 0xFFFF;       // the message box's text control
 
 }  // namespace win32
 
