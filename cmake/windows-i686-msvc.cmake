@@ -13,7 +13,7 @@ set(CMAKE_AR llvm-lib)
 set(CMAKE_RC_COMPILER llvm-rc)
 set(CMAKE_MT "")
 find_program(TROVIK_DLLTOOL llvm-dlltool REQUIRED)
-find_program(TROVIK_READOBJ llvm-readobj)
+find_program(TROVIK_READOBJ llvm-readobj REQUIRED)
 
 # No runtime exists to link a test program, and none is named in objects.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
