@@ -1,3 +1,6 @@
+// Plays the person at the screen from a thread of its own, through the same
+// window functions a UI-automation tool would use.
+
 #include "message_box.h"
 
 #include "report.h"
@@ -72,20 +75,22 @@ void CheckBox(Handle box) {
   CheckControls(box);
 }
 
-// The box is found by its caption, which may be set before its controls are;
-// a modal box is shown only once it is complete.
-bool WaitUntilShown(Handle box) {
-  for (int waited = 0; !IsVisible(box) && waited < 10000; waited += 5) Sleep(5);
-  return IsVisible(box);
+// Polls `done` for up to ten seconds; a box that never gets there fails its
+// check instead of hanging the test.
+template <class Done>
+bool WaitFor(Done done) {
+  for (int waited = 0; !done() && waited < 10000; waited += 5) Sleep(5);
+  return done();
 }
 
 void AnswerBox(Handle box) {
-  if (CHECK(WaitUntilShown(box), kWhere)) CheckBox(box);
+  // Found by its caption, which may be set before its controls are: a modal
+  // box is shown only once it is complete.
+  if (CHECK(WaitFor([box] { return IsVisible(box); }), kWhere)) CheckBox(box);
   __atomic_fetch_add(&answered, 1, __ATOMIC_SEQ_CST);
   PostMessageA(box, win32::kCommand,
                static_cast<unsigned>(__atomic_load_n(&answer, __ATOMIC_SEQ_CST)), 0);
-  for (int waited = 0; IsWindow(box) && waited < 10000; waited += 5) Sleep(5);
-  CHECK(!IsWindow(box), "message box closes when answered");
+  CHECK(WaitFor([box] { return IsWindow(box) == 0; }), "message box closes when answered");
 }
 
 unsigned __stdcall Watch(void *) {
@@ -102,9 +107,13 @@ unsigned __stdcall Watch(void *) {
 
 }  // namespace
 
-void box::StartWatching() { watcher = CreateThread(0, 0, Watch, 0, 0, 0); }
+void box::StartWatching() {
+  watcher = CreateThread(0, 0, Watch, 0, 0, 0);
+  CHECK(watcher != 0, "message box watcher starts");
+}
 
 void box::StopWatching() {
+  if (watcher == 0) return;
   __atomic_store_n(&stopping, 1, __ATOMIC_SEQ_CST);
   WaitForSingleObject(watcher, win32::kInfinite);
   CloseHandle(watcher);

@@ -106,31 +106,43 @@ bool operator==(const HeapUse &a, const HeapUse &b) {
   return a.blocks == b.blocks && a.bytes == b.bytes;
 }
 
+// Through a pointer, so the call goes through the table's virtual table.
+__declspec(noinline) void EndTable(CTrovik *t) { t->~CTrovik(); }
+
+// Only new keys, so no question is put.
+void FillAllKinds(CTrovik &t) {
+  t.SetValue(1, 10);
+  t.SetValue(2, "two");
+  t.SetValue("three", 3);
+  t.SetValue("four", "4");
+  t.GetKeyInt();
+  t.GetKeyStr();
+  t.GetKeyStr();
+  t.DelKey(1);
+}
+
 // Runs before the message-box watcher starts, so nothing else in the process
-// takes or gives back blocks meanwhile; only new keys are stored, so no
-// question is put.
+// takes or gives back blocks meanwhile.
 void DestructorReleasesEverything() {
   const char *where = "destructor releases what the table owns";
+  void *storage = HeapAlloc(GetProcessHeap(), 0, sizeof(CTrovik));
+  if (!CHECK(storage != 0, where)) return;
   HeapUse before = ProcessHeapUse();
   HeapUse filled;
   {
     CTrovik t;
-    t.SetValue(1, 10);
-    t.SetValue(2, "two");
-    t.SetValue("three", 3);
-    t.SetValue("four", "4");
-    t.GetKeyInt();
-    t.GetKeyStr();
-    t.GetKeyStr();
-    t.DelKey(1);
+    FillAllKinds(t);
     filled = ProcessHeapUse();
   }
   CHECK(filled.blocks > before.blocks, where);  // the walk sees the module's blocks
   CHECK(ProcessHeapUse() == before, where);
-}
 
-// Through a pointer, so the call goes through the table's virtual table.
-__declspec(noinline) void EndTable(CTrovik *t) { t->~CTrovik(); }
+  CTrovik *t = new (storage) CTrovik;
+  FillAllKinds(*t);
+  EndTable(t);
+  CHECK(ProcessHeapUse() == before, "destructor through the virtual table releases it all");
+  HeapFree(GetProcessHeap(), 0, storage);
+}
 
 void HostHeapTable() {
   void *storage = HeapAlloc(GetProcessHeap(), 0, sizeof(CTrovik));
