@@ -11,7 +11,7 @@ int failed = 0;
 
 void report::Line(const char *text) {
   char line[512];
-  int size = wsprintfA(line, "%s\n", text);
+  int size = wsprintfA(line, "%.500s\n", text);  // fits the buffer
   Dword written = 0;
   WriteFile(GetStdHandle(win32::kStdOutput), line, static_cast<Dword>(size), &written, 0);
 }
