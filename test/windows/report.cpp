@@ -20,7 +20,7 @@ bool report::Check(bool ok, const char *what, const char *where) {
   __atomic_fetch_add(ok ? &passed : &failed, 1, __ATOMIC_SEQ_CST);
   if (!ok) {
     char line[512];
-    // wsprintfA writes at most 1024 bytes; keep each part well below.
+    // Each part bounded, so the line fits the buffer.
     wsprintfA(line, "FAILED %.200s: %.200s", where, what);
     Line(line);
   }
