@@ -14,6 +14,10 @@ const char kText[] =
     "\xCA\xEB\xFE\xF7 \xF3\xE6\xE5 \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2, "
     "\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5?";
 const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
+// What the person reads where the ANSI code page is 1251, as the tests run.
+const wchar_t kTextRead[] = L"Ключ уже существует, заменить значение?";
+const wchar_t kCaptionRead[] = L"Заполнение";
+const unsigned kCyrillicCodePage = 1251;
 const char kDialogClass[] = "#32770";
 const char kWhere[] = "message box";
 
@@ -22,7 +26,8 @@ int answered = 0;
 int stopping = 0;
 Handle watcher = 0;
 
-bool SameBytes(const char *a, const char *b) {
+template <class Char>
+bool SameText(const Char *a, const Char *b) {
   while (*a != '\0' && *a == *b) {
     ++a;
     ++b;
@@ -32,7 +37,7 @@ bool SameBytes(const char *a, const char *b) {
 
 bool IsClass(Handle window, const char *name) {
   char found[64];
-  return GetClassNameA(window, found, sizeof found) > 0 && SameBytes(found, name);
+  return GetClassNameA(window, found, sizeof found) > 0 && SameText(found, name);
 }
 
 bool IsVisible(Handle window) {
@@ -66,12 +71,21 @@ void CheckControls(Handle box) {
   CHECK(icons == 0, kWhere);
 }
 
+// The bytes as the table handed them over, and the text as shown.
+void CheckWords(Handle box) {
+  char bytes[256];
+  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && SameText(bytes, kCaption), kWhere);
+  CHECK(GetDlgItemTextA(box, win32::kStaticText, bytes, sizeof bytes) > 0 && SameText(bytes, kText),
+        kWhere);
+  if (!CHECK(GetACP() == kCyrillicCodePage, "tests run with ANSI code page 1251")) return;
+  wchar_t read[256];
+  CHECK(GetWindowTextW(box, read, 256) > 0 && SameText(read, kCaptionRead), kWhere);
+  CHECK(GetDlgItemTextW(box, win32::kStaticText, read, 256) > 0 && SameText(read, kTextRead),
+        kWhere);
+}
+
 void CheckBox(Handle box) {
-  char shown[256];
-  CHECK(GetWindowTextA(box, shown, sizeof shown) > 0 && SameBytes(shown, kCaption), kWhere);
-  CHECK(
-      GetDlgItemTextA(box, win32::kStaticText, shown, sizeof shown) > 0 && SameBytes(shown, kText),
-      kWhere);
+  CheckWords(box);
   CheckControls(box);
 }
 

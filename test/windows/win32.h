@@ -26,6 +26,7 @@ TROVIK_WINAPI Handle __stdcall CreateThread(void *security, unsigned stack, Thre
                                             void *argument, Dword flags, Dword *id);
 TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitProcess(unsigned code);
 TROVIK_WINAPI int __stdcall FreeLibrary(Handle module);
+TROVIK_WINAPI unsigned __stdcall GetACP();
 TROVIK_WINAPI Handle __stdcall GetModuleHandleA(const char *name);
 TROVIK_WINAPI void *__stdcall GetProcAddress(Handle module, const char *name);
 TROVIK_WINAPI Handle __stdcall GetProcessHeap();
@@ -45,9 +46,11 @@ TROVIK_WINAPI Handle __stdcall FindWindowA(const char *windowClass, const char *
 TROVIK_WINAPI int __stdcall GetClassNameA(Handle window, char *name, int size);
 TROVIK_WINAPI int __stdcall GetDlgCtrlID(Handle window);
 TROVIK_WINAPI unsigned __stdcall GetDlgItemTextA(Handle dialog, int id, char *text, int size);
+TROVIK_WINAPI unsigned __stdcall GetDlgItemTextW(Handle dialog, int id, wchar_t *text, int size);
 TROVIK_WINAPI Handle __stdcall GetWindow(Handle window, unsigned relation);
 TROVIK_WINAPI long __stdcall GetWindowLongA(Handle window, int index);
 TROVIK_WINAPI int __stdcall GetWindowTextA(Handle window, char *text, int size);
+TROVIK_WINAPI int __stdcall GetWindowTextW(Handle window, wchar_t *text, int size);
 TROVIK_WINAPI int __stdcall IsWindow(Handle window);
 TROVIK_WINAPI int __stdcall PostMessageA(Handle window, unsigned message, unsigned wparam,
                                          long lparam);
