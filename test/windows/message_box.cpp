@@ -1,0 +1,138 @@
+// Plays the person at the screen from a thread of its own, through the same
+// window functions a UI-automation tool would use.
+
+#include "message_box.h"
+
+#include "report.h"
+#include "win32.h"
+
+namespace {
+
+// What the table must show, as Windows-1251 bytes: "Ключ уже существует,
+// заменить значение?" under "Заполнение".
+const char kText[] =
+    "\xCA\xEB\xFE\xF7 \xF3\xE6\xE5 \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2, "
+    "\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5?";
+const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
+// What the person reads where the ANSI code page is 1251, as the tests run.
+const wchar_t kTextRead[] = L"Ключ уже существует, заменить значение?";
+const wchar_t kCaptionRead[] = L"Заполнение";
+const unsigned kCyrillicCodePage = 1251;
+const char kDialogClass[] = "#32770";
+const char kWhere[] = "message box";
+
+int answer = win32::kNo;
+int answered = 0;
+int stopping = 0;
+Handle watcher = 0;
+
+template <class Char>
+bool SameText(const Char *a, const Char *b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+bool IsClass(Handle window, const char *name) {
+  char found[64];
+  return GetClassNameA(window, found, sizeof found) > 0 && SameText(found, name);
+}
+
+bool IsVisible(Handle window) {
+  return (GetWindowLongA(window, win32::kStyle) & win32::kVisible) != 0;
+}
+
+// The default button is the one drawn as such, which Return presses.
+bool IsDefaultButton(Handle button) {
+  return (GetWindowLongA(button, win32::kStyle) & win32::kButtonTypeMask) == win32::kDefaultButton;
+}
+
+// Exactly the Yes and No buttons, Yes the default, and no control that shows
+// an icon.
+void CheckControls(Handle box) {
+  int buttons = 0, yes = 0, no = 0, defaults = 0, icons = 0;
+  for (Handle child = GetWindow(box, win32::kChild); child != 0;
+       child = GetWindow(child, win32::kNext)) {
+    if (!IsVisible(child)) continue;
+    if (IsClass(child, "Button")) {
+      ++buttons;
+      int id = GetDlgCtrlID(child);
+      yes += id == win32::kYes;
+      no += id == win32::kNo;
+      if (IsDefaultButton(child)) defaults += id == win32::kYes ? 1 : 2;
+    } else if (IsClass(child, "Static") && SendMessageA(child, win32::kGetIcon, 0, 0) != 0) {
+      ++icons;
+    }
+  }
+  CHECK(buttons == 2 && yes == 1 && no == 1, kWhere);
+  CHECK(defaults == 1, kWhere);  // Yes alone
+  CHECK(icons == 0, kWhere);
+}
+
+// The bytes as the table handed them over, and the text as shown.
+void CheckWords(Handle box) {
+  char bytes[256];
+  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && SameText(bytes, kCaption), kWhere);
+  CHECK(GetDlgItemTextA(box, win32::kStaticText, bytes, sizeof bytes) > 0 && SameText(bytes, kText),
+        kWhere);
+  if (!CHECK(GetACP() == kCyrillicCodePage, "tests run with ANSI code page 1251")) return;
+  wchar_t read[256];
+  CHECK(GetWindowTextW(box, read, 256) > 0 && SameText(read, kCaptionRead), kWhere);
+  CHECK(GetDlgItemTextW(box, win32::kStaticText, read, 256) > 0 && SameText(read, kTextRead),
+        kWhere);
+}
+
+void CheckBox(Handle box) {
+  CheckWords(box);
+  CheckControls(box);
+}
+
+// Polls `done` for up to ten seconds; a box that never gets there fails its
+// check instead of hanging the test.
+template <class Done>
+bool WaitFor(Done done) {
+  for (int waited = 0; !done() && waited < 10000; waited += 5) Sleep(5);
+  return done();
+}
+
+void AnswerBox(Handle box) {
+  // Found by its caption, which may be set before its controls are: a modal
+  // box is shown only once it is complete.
+  if (CHECK(WaitFor([box] { return IsVisible(box); }), kWhere)) CheckBox(box);
+  __atomic_fetch_add(&answered, 1, __ATOMIC_SEQ_CST);
+  PostMessageA(box, win32::kCommand,
+               static_cast<unsigned>(__atomic_load_n(&answer, __ATOMIC_SEQ_CST)), 0);
+  CHECK(WaitFor([box] { return IsWindow(box) == 0; }), "message box closes when answered");
+}
+
+unsigned __stdcall Watch(void *) {
+  while (__atomic_load_n(&stopping, __ATOMIC_SEQ_CST) == 0) {
+    Handle box = FindWindowA(kDialogClass, kCaption);
+    if (box != 0) {
+      AnswerBox(box);
+    } else {
+      Sleep(5);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void box::StartWatching() {
+  watcher = CreateThread(0, 0, Watch, 0, 0, 0);
+  CHECK(watcher != 0, "message box watcher starts");
+}
+
+void box::StopWatching() {
+  if (watcher == 0) return;
+  __atomic_store_n(&stopping, 1, __ATOMIC_SEQ_CST);
+  WaitForSingleObject(watcher, win32::kInfinite);
+  CloseHandle(watcher);
+}
+
+void box::AnswerWith(int button) { __atomic_store_n(&answer, button, __ATOMIC_SEQ_CST); }
+
+int box::Answered() { return __atomic_load_n(&answered, __ATOMIC_SEQ_CST); }

@@ -1,0 +1,21 @@
+// A UI-automation thread that plays the person at the screen: it finds the
+// table's message box, checks what it shows, and answers it as told.
+
+#ifndef TROVIK_TEST_WINDOWS_MESSAGE_BOX_H
+#define TROVIK_TEST_WINDOWS_MESSAGE_BOX_H
+
+namespace box {
+
+void StartWatching();
+void StopWatching();
+
+// The button (IDYES or IDNO) that answers every box from now on.
+void AnswerWith(int button);
+
+// How many boxes were answered since the start. A box is counted before it
+// is answered, so the count is current once SetValue has returned.
+int Answered();
+
+}  // namespace box
+
+#endif  // TROVIK_TEST_WINDOWS_MESSAGE_BOX_H

@@ -1,0 +1,23 @@
+// Checks and their report, written to standard output without a C runtime.
+// The last line is "N passed, M failed". Safe to call from several threads.
+
+#ifndef TROVIK_TEST_WINDOWS_REPORT_H
+#define TROVIK_TEST_WINDOWS_REPORT_H
+
+namespace report {
+
+// Writes one line.
+void Line(const char *text);
+
+// Counts a check; a failed one is reported with `what` and the case it
+// belongs to.
+bool Check(bool ok, const char *what, const char *where);
+
+// Prints the summary line and returns the exit code: 0 only when all passed.
+int Finish();
+
+}  // namespace report
+
+#define CHECK(condition, where) report::Check((condition), #condition, (where))
+
+#endif  // TROVIK_TEST_WINDOWS_REPORT_H

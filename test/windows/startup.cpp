@@ -1,0 +1,51 @@
+// What a C runtime's startup would do for the test hosts, and no more: run the
+// initializers of objects in static storage, call the host's tests, run the
+// exit handlers those objects registered, and end the process with the
+// tests' exit code.
+
+#include "report.h"
+#include "win32.h"
+
+void RunTests();  // each host program defines its tests
+
+namespace {
+
+typedef void(__cdecl *Handler)();
+
+// The compiler puts a pointer to each dynamic initializer in .CRT$XCU; the
+// linker sorts the .CRT$XC* sections by name, so these two bracket them.
+#pragma section(".CRT$XCA", read)
+#pragma section(".CRT$XCZ", read)
+__declspec(allocate(".CRT$XCA")) const Handler firstInitializer = 0;
+__declspec(allocate(".CRT$XCZ")) const Handler lastInitializer = 0;
+
+const int kMaxExitHandlers = 32;
+Handler exitHandlers[kMaxExitHandlers];
+int exitHandlerCount = 0;
+
+void RunInitializers() {
+  for (const Handler *at = &firstInitializer + 1; at < &lastInitializer; ++at) {
+    if (*at != 0) (*at)();
+  }
+}
+
+void RunExitHandlers() {
+  while (exitHandlerCount > 0) exitHandlers[--exitHandlerCount]();
+}
+
+}  // namespace
+
+// Registers the destructor of an object in static storage.
+extern "C" int __cdecl atexit(Handler handler) {
+  if (exitHandlerCount == kMaxExitHandlers) return -1;
+  exitHandlers[exitHandlerCount++] = handler;
+  return 0;
+}
+
+extern "C" void HostStart() {
+  RunInitializers();
+  RunTests();
+  int code = report::Finish();
+  RunExitHandlers();
+  ExitProcess(static_cast<unsigned>(code));
+}

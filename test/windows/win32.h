@@ -1,0 +1,80 @@
+// The Win32 functions and constants the test hosts use, declared here since
+// no Windows SDK is used to build them.
+
+#ifndef TROVIK_TEST_WINDOWS_WIN32_H
+#define TROVIK_TEST_WINDOWS_WIN32_H
+
+#define TROVIK_WINAPI extern "C" __declspec(dllimport)
+
+typedef void *Handle;
+typedef unsigned long Dword;
+typedef unsigned(__stdcall *ThreadStart)(void *);
+
+// PROCESS_HEAP_ENTRY: one block or region of a heap, as HeapWalk reports it.
+struct HeapEntry {
+  void *data;
+  Dword size;
+  unsigned char overhead;
+  unsigned char region;
+  unsigned short flags;
+  Dword details[4];
+};
+static_assert(sizeof(HeapEntry) == 28, "PROCESS_HEAP_ENTRY on 32-bit Windows");
+
+TROVIK_WINAPI int __stdcall CloseHandle(Handle object);
+TROVIK_WINAPI Handle __stdcall CreateThread(void *security, unsigned stack, ThreadStart start,
+                                            void *argument, Dword flags, Dword *id);
+TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitProcess(unsigned code);
+TROVIK_WINAPI int __stdcall FreeLibrary(Handle module);
+TROVIK_WINAPI unsigned __stdcall GetACP();
+TROVIK_WINAPI Handle __stdcall GetModuleHandleA(const char *name);
+TROVIK_WINAPI void *__stdcall GetProcAddress(Handle module, const char *name);
+TROVIK_WINAPI Handle __stdcall GetProcessHeap();
+TROVIK_WINAPI Handle __stdcall GetStdHandle(Dword which);
+TROVIK_WINAPI void *__stdcall HeapAlloc(Handle heap, Dword flags, unsigned size);
+TROVIK_WINAPI int __stdcall HeapFree(Handle heap, Dword flags, void *block);
+TROVIK_WINAPI int __stdcall HeapLock(Handle heap);
+TROVIK_WINAPI int __stdcall HeapUnlock(Handle heap);
+TROVIK_WINAPI int __stdcall HeapWalk(Handle heap, HeapEntry *entry);
+TROVIK_WINAPI Handle __stdcall LoadLibraryA(const char *name);
+TROVIK_WINAPI void __stdcall Sleep(Dword milliseconds);
+TROVIK_WINAPI Dword __stdcall WaitForSingleObject(Handle object, Dword milliseconds);
+TROVIK_WINAPI int __stdcall WriteFile(Handle file, const void *data, Dword size, Dword *written,
+                                      void *overlapped);
+
+TROVIK_WINAPI Handle __stdcall FindWindowA(const char *windowClass, const char *title);
+TROVIK_WINAPI int __stdcall GetClassNameA(Handle window, char *name, int size);
+TROVIK_WINAPI int __stdcall GetDlgCtrlID(Handle window);
+TROVIK_WINAPI unsigned __stdcall GetDlgItemTextA(Handle dialog, int id, char *text, int size);
+TROVIK_WINAPI unsigned __stdcall GetDlgItemTextW(Handle dialog, int id, wchar_t *text, int size);
+TROVIK_WINAPI Handle __stdcall GetWindow(Handle window, unsigned relation);
+TROVIK_WINAPI long __stdcall GetWindowLongA(Handle window, int index);
+TROVIK_WINAPI int __stdcall GetWindowTextA(Handle window, char *text, int size);
+TROVIK_WINAPI int __stdcall GetWindowTextW(Handle window, wchar_t *text, int size);
+TROVIK_WINAPI int __stdcall IsWindow(Handle window);
+TROVIK_WINAPI int __stdcall PostMessageA(Handle window, unsigned message, unsigned wparam,
+                                         long lparam);
+TROVIK_WINAPI long __stdcall SendMessageA(Handle window, unsigned message, unsigned wparam,
+                                          long lparam);
+TROVIK_WINAPI int __cdecl wsprintfA(char *out, const char *format, ...);
+
+namespace win32 {
+
+const Dword kStdOutput = static_cast<Dword>(-11);  // STD_OUTPUT_HANDLE
+const Dword kInfinite = 0xFFFFFFFF;
+const unsigned short kBusy = 0x0004;  // PROCESS_HEAP_ENTRY_BUSY
+const unsigned kChild = 5;            // GW_CHILD
+const unsigned kNext = 2;             // GW_HWNDNEXT
+const int kStyle = -16;               // GWL_STYLE
+const long kVisible = 0x10000000;     // WS_VISIBLE
+const unsigned kCommand = 0x0111;     // WM_COMMAND
+const long kButtonTypeMask = 0xF;     // BS_TYPEMASK
+const long kDefaultButton = 0x1;      // BS_DEFPUSHBUTTON
+const unsigned kGetIcon = 0x0171;     // STM_GETICON
+const int kYes = 6;                   // IDYES
+const int kNo = 7;                    // IDNO
+const int kStaticText = 0xFFFF;       // the message box's text control
+
+}  // namespace win32
+
+#endif  // TROVIK_TEST_WINDOWS_WIN32_H
