@@ -25,7 +25,7 @@ const char kSdlLibrary[] = "libSDL2-2.0.so.0";
 enum ButtonId { kNoButton = 0, kYesButton = 1 };
 
 const SDL_MessageBoxButtonData kButtons[] = {
-    {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kYesButton, "\xD0\x94\xD0\xB0"},        // Да
+    {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kYesButton, "\xD0\x94\xD0\xB0"},         // Да
     {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kNoButton, "\xD0\x9D\xD0\xB5\xD1\x82"},  // Нет
 };
 

@@ -1,8 +1,8 @@
 // The question on POSIX systems: each way of asking in turn, until one could
 // put it; refusal when none could.
 
-#include "platform/posix/answer.h"
 #include "platform/question.h"
+#include "platform/posix/answer.h"
 
 namespace {
 
