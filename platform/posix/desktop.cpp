@@ -7,8 +7,11 @@
 // video subsystem alone keeps out of the way of a host that uses SDL itself.
 
 #include <dlfcn.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <SDL_messagebox.h>
 
@@ -35,6 +38,18 @@ bool IsSet(const char *name) {
 }
 
 bool DisplayReachable() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
+
+// SDL's X11 box draws in the locale the environment names (its child calls
+// setlocale(LC_ALL, "")); in any but a UTF-8 one it shows blank text on blank
+// buttons, a question nobody can read. Asked without touching the host's own
+// locale.
+bool EnvironmentLocaleIsUtf8() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;  // names no installed locale
+  bool utf8 = strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+  freelocale(locale);
+  return utf8;
+}
 
 // Null when SDL2 cannot be loaded or lacks its message box. A loaded SDL stays
 // for the life of the process: once it has run, its thread-local storage has
@@ -63,7 +78,7 @@ ShowMessageBoxFn ShowMessageBox() {
 }  // namespace
 
 trovik::Answer trovik::AskOnDesktop(const char *text, const char *caption) {
-  if (!DisplayReachable()) return Answer::kCannotAsk;
+  if (!DisplayReachable() || !EnvironmentLocaleIsUtf8()) return Answer::kCannotAsk;
   ShowMessageBoxFn show = ShowMessageBox();
   if (show == nullptr) return Answer::kCannotAsk;
   SDL_MessageBoxData box = {};

@@ -62,6 +62,9 @@ class Dialog(unittest.TestCase):
         live = self.xvfb.display
         cases = [
             ("DISPLAY pointing at nothing", {"DISPLAY": unused_display()}),
+            ("a locale the dialog cannot draw the text in", {"DISPLAY": live, "LC_ALL": "C"}),
+            ("a locale that is not installed",
+             {"DISPLAY": live, "LC_ALL": "ru_RU.UTF-8-not-installed"}),
             ("SDL2 not loadable", {"DISPLAY": live, "LD_LIBRARY_PATH": broken_sdl.name}),
             ("SDL2 without a message box",
              {"DISPLAY": live, "LD_LIBRARY_PATH": path_from_env("TROVIK_SDL_WITHOUT_DIALOG")}),
