@@ -8,6 +8,10 @@ namespace trovik {
 
 enum class Answer { kYes, kNo, kCannotAsk };
 
+// A desktop dialog, when a display is reachable and SDL2 can be loaded;
+// kCannotAsk when it cannot be shown. Text and caption are UTF-8.
+Answer AskOnDesktop(const char *text, const char *caption);
+
 // The controlling terminal, /dev/tty; kCannotAsk when there is none. Text and
 // caption are UTF-8.
 Answer AskOnTerminal(const char *text, const char *caption);

@@ -1,0 +1,209 @@
+"""Runs the test host of the shipped library the way a person would meet it:
+with a pseudo-terminal as its controlling terminal, and, where asked, on a
+virtual X display of its own.
+
+Paths come from the environment that CTest sets; TROVIK_TEST_WRAPPER, when
+set, is a command prefix for the host (valgrind, for instance). Waits are
+long because a wrapped host may be many times slower; nothing here measures
+speed."""
+
+import os
+import re
+import select
+import shlex
+import subprocess
+import tempfile
+import time
+
+WAIT = 300.0  # seconds for anything to happen before a test gives up
+
+CAPTION = "Заполнение".encode()
+TEXT = "Ключ уже существует, заменить значение?".encode()
+PROMPT = " [Да/нет] ".encode()
+ASK_AGAIN = "Да или нет? ".encode()
+EOF_KEY = b"\x04"  # VEOF at the start of a line: the terminal reports end of input
+
+CONSENTED = "value 2"  # the host's report when the replacement was made
+REFUSED = "value 1"
+
+HOST_INPUT = b"n\nthe host's own data, not an answer\n"
+
+
+def path_from_env(name):
+    path = os.environ.get(name)
+    if not path:
+        raise RuntimeError(f"{name} is not set; run this test through ctest")
+    return path
+
+
+def host_command():
+    wrapper = shlex.split(os.environ.get("TROVIK_TEST_WRAPPER", ""))
+    return wrapper + [path_from_env("TROVIK_HOST")]
+
+
+def host_environment(**changes):
+    """The test's environment without any display, changed as given; a value
+    of None removes a variable."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env["LC_ALL"] = "C.UTF-8"  # a desktop session's locale; Xlib draws Cyrillic only in UTF-8
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+class Host:
+    """One run of the host. Its standard input is a pipe carrying HOST_INPUT,
+    its output goes to files, and its controlling terminal is a fresh pty
+    (or none at all with terminal=False)."""
+
+    def __init__(self, env, terminal=True):
+        self.screen = b""
+        self.master = None
+        self._out = tempfile.TemporaryFile()
+        self._err = tempfile.TemporaryFile()
+        self._slave = None
+        take_terminal = None
+        if terminal:
+            self.master, self._slave = os.openpty()
+            slave_name = os.ttyname(self._slave)
+
+            def take_terminal():
+                # A session leader's first terminal becomes its controlling one.
+                os.close(os.open(slave_name, os.O_RDWR))
+
+        self.process = subprocess.Popen(
+            host_command(), stdin=subprocess.PIPE, stdout=self._out, stderr=self._err,
+            env=env, start_new_session=True, preexec_fn=take_terminal)
+        self.process.stdin.write(HOST_INPUT)
+        self.process.stdin.close()
+
+    def read_screen(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if ready:
+            self.screen += os.read(self.master, 4096)
+
+    def wait_for_screen(self, expected):
+        """Waits until the terminal has shown `expected`."""
+        deadline = time.monotonic() + WAIT
+        while expected not in self.screen:
+            if self.process.poll() is not None:
+                self.read_screen(0)
+                if expected not in self.screen:
+                    raise AssertionError(
+                        f"host ended without showing {expected!r}; screen {self.screen!r}, "
+                        f"stderr {self.stderr()!r}")
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{expected!r} never appeared; screen {self.screen!r}")
+            self.read_screen(0.1)
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def finish(self):
+        """Waits for the host to end; returns its standard output as text."""
+        try:
+            self.process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError(f"host did not end; screen {self.screen!r}")
+        if self.master is not None:
+            while select.select([self.master], [], [], 0)[0]:
+                chunk = os.read(self.master, 4096)
+                if not chunk:
+                    break
+                self.screen += chunk
+        self._out.seek(0)
+        return self._out.read().decode(errors="replace")
+
+    def stderr(self):
+        self._err.seek(0)
+        return self._err.read().decode(errors="replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for fd in (self.master, self._slave):
+            if fd is not None:
+                os.close(fd)
+        self._out.close()
+        self._err.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Xvfb:
+    """A virtual X server on a display number it picks itself (so tests may
+    run side by side), stopped on exit."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            # -noreset: a server that resets as its last client leaves drops
+            # the connection of the next one, which may be the dialog's.
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "800x600x24"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 1.0)
+            chunk = os.read(read_end, 16) if ready else b""
+            if ready and not chunk or time.monotonic() > deadline:
+                os.close(read_end)
+                self.__exit__()
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def run(self, *command):
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run(command, env=env, capture_output=True, text=True, check=True,
+                              timeout=WAIT).stdout
+
+    def viewable_window(self, title, host):
+        """The id of the viewable top-level window named `title`, once the host
+        shows it. Names are read with xwininfo, which knows UTF-8 titles; an
+        answered window may linger unmapped, so it must be viewable too."""
+        pattern = re.compile(r'^\s+(0x[0-9a-f]+) "' + re.escape(title) + '"', re.M)
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            for window in pattern.findall(self.run("xwininfo", "-root", "-tree")):
+                if "IsViewable" in self.run("xwininfo", "-id", window):
+                    return window
+            if host.process.poll() is not None:
+                raise AssertionError(f"host ended without a window; stderr {host.stderr()!r}")
+            host.read_screen(0.2)
+            if CAPTION in host.screen:
+                raise AssertionError(f"the terminal was asked instead; stderr {host.stderr()!r}")
+        raise AssertionError(f"no viewable window named {title!r}")
+
+
+def unused_display():
+    """A display name no X server answers on."""
+    for number in range(1000, 2000):
+        if not (os.path.exists(f"/tmp/.X11-unix/X{number}") or
+                os.path.exists(f"/tmp/.X{number}-lock")):
+            return f":{number}"
+    raise RuntimeError("no unused display number")
