@@ -1,0 +1,47 @@
+// Runs operations on a table and on the reference model side by side, with
+// scripted answers, and compares every observable result after every step:
+// each call's own result, the whole state, and the questions asked (how many,
+// text and caption).
+
+#ifndef TROVIK_TEST_LOCKSTEP_H
+#define TROVIK_TEST_LOCKSTEP_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Trovik.h"
+#include "test/support/model.h"
+#include "test/support/operations.h"
+
+namespace trovik::test {
+
+class Lockstep {
+ public:
+  // Runs one operation on both; returns what differs, or "" when all agree.
+  std::string Step(const Operation &op);
+
+  long questions() const { return questions_; }
+
+ private:
+  std::string Run(const Operation &op);
+  template <class Key, class Value>
+  std::string Set(const Operation &op, const Key &key, const Value &value);
+  template <class Key>
+  std::string Read(Call call, const Key &key);
+  std::string Compare();
+
+  CTrovik table_;
+  Model model_;
+  std::size_t expectedQuestions_ = 0;
+  long questions_ = 0;
+};
+
+// Decodes `data` and runs it step by step on a fresh table. Returns the first
+// difference, with the step and the operations that led to it, or "".
+// `steps`, when given, receives the number of operations run.
+std::string RunOperations(const std::uint8_t *data, std::size_t size, long *steps = nullptr);
+
+}  // namespace trovik::test
+
+#endif  // TROVIK_TEST_LOCKSTEP_H
