@@ -14,6 +14,35 @@ std::atomic<bool> failAfter{false};
 std::atomic<long> failed{0};
 thread_local int uncounted = 0;
 
+}  // namespace
+
+long LiveBlocks() { return live.load(); }
+long AllocationCount() { return made.load(); }
+void ResetAllocationCount() { made = 0; }
+
+void FailAllocation(long nth, bool andAfter) {
+  made = 0;
+  failed = 0;
+  failAfter = andAfter;
+  failAt = nth;
+}
+
+void FailNone() { failAt = 0; }
+long FailedAllocations() { return failed.load(); }
+
+UncountedScope::UncountedScope() { ++uncounted; }
+UncountedScope::~UncountedScope() { --uncounted; }
+
+}  // namespace trovik::test
+
+// ThreadSanitizer brings allocation operators of its own, which cannot be
+// replaced; its build counts nothing and runs only the threaded tests.
+#if !defined(TROVIK_SANITIZER_OWNS_NEW)
+
+namespace {
+
+using namespace trovik::test;
+
 // Counting per thread is not needed: tests that fail allocations run on one
 // thread, and the counters are atomic for the threaded tests.
 void *Allocate(std::size_t size) {
@@ -42,29 +71,6 @@ void *AllocateOrThrow(std::size_t size) {
 
 }  // namespace
 
-long LiveBlocks() { return live.load(); }
-long AllocationCount() { return made.load(); }
-void ResetAllocationCount() { made = 0; }
-
-void FailAllocation(long nth, bool andAfter) {
-  made = 0;
-  failed = 0;
-  failAfter = andAfter;
-  failAt = nth;
-}
-
-void FailNone() { failAt = 0; }
-long FailedAllocations() { return failed.load(); }
-
-UncountedScope::UncountedScope() { ++uncounted; }
-UncountedScope::~UncountedScope() { --uncounted; }
-
-}  // namespace trovik::test
-
-using trovik::test::Allocate;
-using trovik::test::AllocateOrThrow;
-using trovik::test::Release;
-
 void *operator new(std::size_t size) { return AllocateOrThrow(size); }
 void *operator new[](std::size_t size) { return AllocateOrThrow(size); }
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
@@ -75,3 +81,5 @@ void operator delete(void *p, std::size_t) noexcept { Release(p); }
 void operator delete[](void *p, std::size_t) noexcept { Release(p); }
 void operator delete(void *p, const std::nothrow_t &) noexcept { Release(p); }
 void operator delete[](void *p, const std::nothrow_t &) noexcept { Release(p); }
+
+#endif  // TROVIK_SANITIZER_OWNS_NEW
