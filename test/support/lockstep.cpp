@@ -108,6 +108,40 @@ std::string Join(const std::vector<T> &items) {
   return "[" + out + "]";
 }
 
+template <class Key>
+bool SameValue(CTrovik &table, const Key &key, const ModelValue &want) {
+  unsigned char type = table.GetType(key);
+  if (type != want.type) return false;
+  const void *value = table.GetValue(key);
+  if (value == nullptr) return type == TYPE_NONE;
+  if (type == TYPE_INT) return *static_cast<const int *>(value) == want.number;
+  return want.text == static_cast<const char *>(value);
+}
+
+// What Describe shows, compared without building its text: the counts, both
+// key lists in order, and every key's kind and value.
+bool SameState(CTrovik &table, const Model &model) {
+  std::vector<int> ints = model.IntKeys();
+  std::vector<std::string> strs = model.StrKeys();
+  if (table.GetInt() != static_cast<int>(ints.size()) ||
+      table.GetStr() != static_cast<int>(strs.size()) ||
+      table.GetMax() != static_cast<int>(ints.size() + strs.size())) {
+    return false;
+  }
+  const int *intList = table.GetKeyInt();
+  char *const *strList = table.GetKeyStr();
+  if (intList == nullptr || strList == nullptr) return false;
+  for (std::size_t i = 0; i < ints.size(); ++i) {
+    if (intList[i] != ints[i] || !SameValue(table, ints[i], model.Get(ints[i]))) return false;
+  }
+  for (std::size_t i = 0; i < strs.size(); ++i) {
+    if (strs[i] != strList[i] || !SameValue(table, strs[i].c_str(), model.Get(strs[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The operations up to and including `last`, at most the last 30.
 std::string History(const std::vector<Operation> &ops, std::size_t last) {
   std::string out;
@@ -137,9 +171,7 @@ std::string Lockstep::Compare() {
       return "a question's text or caption is wrong: " + Quoted(q.text.c_str());
     }
   }
-  std::string got = Describe(table_);
-  std::string want = model_.Describe();
-  return got == want ? "" : Mismatch("state", got, want);
+  return SameState(table_, model_) ? "" : Mismatch("state", Describe(table_), model_.Describe());
 }
 
 std::string Lockstep::Run(const Operation &op) {

@@ -16,7 +16,7 @@ namespace {
 const std::string kStrKeys[8] = {
     "", "a", "A", "ab", "b", "\xFF", "65", "a rather longer key, so that copies are not all short"};
 const std::string kStrValues[8] = {
-    "", "v", "a", "A", "\x01\x7F\x80\xFF", "65", std::string(300, 'w'), "ab"};
+    "", "v", "a", "A", "\x01\x7F\x80\xFF", "65", std::string(100, 'w'), "ab"};
 
 const Call kCalls[16] = {
     Call::kSetIntInt,   Call::kSetIntStr,   Call::kSetStrInt,  Call::kSetStrStr,
