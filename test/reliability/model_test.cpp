@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,42 +18,47 @@
 namespace trovik::test {
 namespace {
 
-// Bytes of the operation language; the generator is fully specified, so a
-// seed gives the same sequence everywhere.
-std::vector<std::uint8_t> RandomBytes(std::uint32_t seed, long operations) {
+// Runs `count` operations decoded from random bytes on one table, a chunk at
+// a time; the generator is fully specified, so a seed gives the same
+// sequence everywhere. False when the table and the model differ.
+bool RunSeed(std::uint32_t seed, long count) {
   std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(operations) * 3);
-  for (std::uint8_t &b : bytes) b = static_cast<std::uint8_t>(generator() & 0xFF);
-  return bytes;
-}
-
-// The number of operations run, or -1 when the table and the model differ.
-long RunSeed(std::uint32_t seed, long operations) {
-  std::vector<std::uint8_t> bytes = RandomBytes(seed, operations);
-  long steps = 0;
-  std::string failure = RunOperations(bytes.data(), bytes.size(), &steps);
-  EXPECT_TRUE(failure.empty()) << "seed " << seed << ", " << operations << " operations, "
-                               << failure;
-  return failure.empty() ? steps : -1;
+  Lockstep lockstep;
+  long done = 0;
+  while (done < count) {
+    std::vector<std::uint8_t> bytes(3 * static_cast<std::size_t>(std::min(count - done, 10000L)));
+    for (std::uint8_t &b : bytes) b = static_cast<std::uint8_t>(generator() & 0xFF);
+    std::vector<Operation> ops = Decode(bytes.data(), bytes.size());
+    for (std::size_t i = 0; i < ops.size() && done < count; ++i, ++done) {
+      std::string failure = lockstep.Step(ops[i]);
+      if (!failure.empty()) {
+        ADD_FAILURE() << "seed " << seed << ", operation " << done << ": " << failure
+                      << "\nlast steps of this chunk:" << ShowSteps(ops, i);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 struct Batch {
   std::uint32_t firstSeed;
   int seeds;
-  long operations;  // at most, per seed: an operation inside a question takes two
+  long operations;  // per seed
 };
 
 // Long sequences that fill the key space and churn it, and many short ones
 // that start from an empty table.
-const Batch kBatches[] = {{1, 20, 5000}, {1000, 500, 100}};
+const Batch kBatches[] = {{1, 16, 5000}, {1000, 500, 100}};
 
 TEST(Model, RandomSequencesAgreeWithTheModel) {
   long total = 0;
   for (const Batch &batch : kBatches) {
     for (int i = 0; i < batch.seeds; ++i) {
-      long steps = RunSeed(batch.firstSeed + static_cast<std::uint32_t>(i), batch.operations);
-      if (steps < 0) return;  // the first difference says enough
-      total += steps;
+      if (!RunSeed(batch.firstSeed + static_cast<std::uint32_t>(i), batch.operations)) {
+        return;  // the first difference says enough
+      }
+      total += batch.operations;
     }
   }
   std::printf("model comparison: %ld operations from fixed seeds\n", total);
@@ -64,8 +70,8 @@ TEST(Model, SeedFromTheEnvironment) {
     GTEST_SKIP() << "set TROVIK_MODEL_SEED (and TROVIK_MODEL_OPS) for a longer run";
   const char *ops = std::getenv("TROVIK_MODEL_OPS");
   long operations = ops != nullptr ? std::atol(ops) : 1000000;
-  long steps = RunSeed(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), operations);
-  std::printf("model comparison: %ld operations from seed %s\n", steps, seed);
+  RunSeed(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), operations);
+  std::printf("model comparison: %ld operations from seed %s\n", operations, seed);
 }
 
 }  // namespace

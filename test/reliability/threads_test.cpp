@@ -16,7 +16,7 @@ namespace trovik::test {
 namespace {
 
 const int kThreads = 8;
-const int kTablesPerThread = 20;
+const int kTablesPerThread = 50;
 const int kOperationsPerTable = 500;
 
 // Runs one thread's tables one after another; returns the first difference.

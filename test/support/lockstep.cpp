@@ -142,15 +142,6 @@ bool SameState(CTrovik &table, const Model &model) {
   return true;
 }
 
-// The operations up to and including `last`, at most the last 30.
-std::string History(const std::vector<Operation> &ops, std::size_t last) {
-  std::string out;
-  for (std::size_t i = last >= 30 ? last - 30 : 0; i <= last; ++i) {
-    out += "\n  " + std::to_string(i) + ": " + Show(ops[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string Lockstep::Step(const Operation &op) {
@@ -258,18 +249,28 @@ std::string Lockstep::Read(Call call, const Key &key) {
   return got == ShowValue(want) ? "" : Mismatch("GetValue", got, ShowValue(want));
 }
 
-std::string RunOperations(const std::uint8_t *data, std::size_t size, long *steps) {
-  std::vector<Operation> ops = Decode(data, size);
+std::string ShowSteps(const std::vector<Operation> &ops, std::size_t last) {
+  std::string out;
+  for (std::size_t i = last >= 30 ? last - 30 : 0; i <= last; ++i) {
+    out += "\n  " + std::to_string(i) + ": " + Show(ops[i]);
+  }
+  return out;
+}
+
+std::string RunOperations(const std::uint8_t *data, std::size_t size) {
+  return RunOperations(Decode(data, size));
+}
+
+std::string RunOperations(const std::vector<Operation> &ops) {
   Lockstep lockstep;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     std::string failure = lockstep.Step(ops[i]);
     if (!failure.empty()) {
       ResetAnswers();
-      return "step " + std::to_string(i) + ": " + failure + "\nlast steps:" + History(ops, i);
+      return "step " + std::to_string(i) + ": " + failure + "\nlast steps:" + ShowSteps(ops, i);
     }
   }
   ResetAnswers();
-  if (steps != nullptr) *steps = static_cast<long>(ops.size());
   return "";
 }
 

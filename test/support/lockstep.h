@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Trovik.h"
 #include "test/support/model.h"
@@ -37,10 +38,15 @@ class Lockstep {
   long questions_ = 0;
 };
 
-// Decodes `data` and runs it step by step on a fresh table. Returns the first
+// The operations up to and including `last`, at most the last 30, one a line.
+std::string ShowSteps(const std::vector<Operation> &ops, std::size_t last);
+
+// Runs operations step by step on a fresh table. Returns the first
 // difference, with the step and the operations that led to it, or "".
-// `steps`, when given, receives the number of operations run.
-std::string RunOperations(const std::uint8_t *data, std::size_t size, long *steps = nullptr);
+std::string RunOperations(const std::vector<Operation> &ops);
+
+// The same for the bytes of the operation language.
+std::string RunOperations(const std::uint8_t *data, std::size_t size);
 
 }  // namespace trovik::test
 
