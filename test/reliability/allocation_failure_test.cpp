@@ -131,9 +131,9 @@ void CallsForKey(std::vector<Call> &calls, const Key &key, bool intValued) {
   };
   std::string k = Name(key);
   for (bool yes : {true, false}) {
-    std::string answer = yes ? ", yes" : ", no";
-    calls.push_back({"replace " + k + answer, {yes}, intValued ? Act(setInt) : Act(setStr), ""});
-    calls.push_back({"move " + k + answer, {yes}, intValued ? Act(setStr) : Act(setInt), ""});
+    std::string what = k + (yes ? ", yes" : ", no");
+    calls.push_back({"replace " + what, {yes}, intValued ? Act(setInt) : Act(setStr), ""});
+    calls.push_back({"move " + what, {yes}, intValued ? Act(setStr) : Act(setInt), ""});
   }
   calls.push_back(
       {"del " + k, {}, [key](CTrovik &t) { return Bool(t.DelKey(Arg(key))); }, "false"});

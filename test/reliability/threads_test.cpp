@@ -22,7 +22,7 @@ const int kOperationsPerTable = 500;
 // Runs one thread's tables one after another; returns the first difference.
 std::string DriveTables(std::uint32_t seed) {
   std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(kOperationsPerTable * 3);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kOperationsPerTable) * 3);
   for (int table = 0; table < kTablesPerThread; ++table) {
     for (std::uint8_t &b : bytes) b = static_cast<std::uint8_t>(generator() & 0xFF);
     std::string failure = RunOperations(bytes.data(), bytes.size());
@@ -34,6 +34,7 @@ std::string DriveTables(std::uint32_t seed) {
 TEST(Threads, EightThreadsEachWithTablesOfTheirOwn) {
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([i, &failures] { failures[i] = DriveTables(100 + i); });
   }
