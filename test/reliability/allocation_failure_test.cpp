@@ -216,6 +216,10 @@ struct Campaign {
   long failures = 0;
 };
 
+int Reports() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
 void QueueAnswers(const Call &call) {
   ResetAnswers();
   for (bool yes : call.answers) QueueAnswer(yes);
@@ -239,6 +243,7 @@ bool FailOnce(const State &state, const Call &call, long nth, bool andAfter,
               const std::string &before, const Outcome &after) {
   ResetAnswers();  // the last call's records go before the count starts
   long baseline = LiveBlocks();
+  int reports = Reports();
   long failed;
   {
     CTrovik t;
@@ -265,7 +270,9 @@ bool FailOnce(const State &state, const Call &call, long nth, bool andAfter,
     }
     ResetAnswers();
   }
-  EXPECT_EQ(LiveBlocks(), baseline) << "leak after allocation " << nth << " failed";
+  if (Reports() == reports) {  // a report holds blocks of its own
+    EXPECT_EQ(LiveBlocks(), baseline) << "leak after allocation " << nth << " failed";
+  }
   return failed != 0;
 }
 

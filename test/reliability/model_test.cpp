@@ -21,7 +21,7 @@ namespace {
 // Runs `count` operations decoded from random bytes on one table, a chunk at
 // a time; the generator is fully specified, so a seed gives the same
 // sequence everywhere. False when the table and the model differ.
-bool RunSeed(std::uint32_t seed, long count) {
+bool RunChunks(std::uint32_t seed, long count) {
   std::mt19937 generator(seed);
   Lockstep lockstep;
   long done = 0;
@@ -39,6 +39,15 @@ bool RunSeed(std::uint32_t seed, long count) {
     }
   }
   return true;
+}
+
+// False when the table and the model differ or a block leaked.
+bool RunSeed(std::uint32_t seed, long count) {
+  LeakWatch watch;
+  if (!RunChunks(seed, count)) return false;  // the report itself holds blocks
+  std::string leaked = watch.Leaked();
+  EXPECT_TRUE(leaked.empty()) << "seed " << seed << ": " << leaked;
+  return leaked.empty();
 }
 
 struct Batch {

@@ -1,23 +1,24 @@
 #include "test/support/allocations.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace trovik::test {
 namespace {
 
-std::atomic<long> live{0};
-std::atomic<long> made{0};
-std::atomic<long> failAt{0};  // 0: fail none
-std::atomic<bool> failAfter{false};
-std::atomic<long> failed{0};
+// Per thread, so that threads each driving tables of their own can count and
+// fail allocations without touching one another's.
+thread_local long live = 0;
+thread_local long made = 0;
+thread_local long failAt = 0;  // 0: fail none
+thread_local bool failAfter = false;
+thread_local long failed = 0;
 thread_local int uncounted = 0;
 
 }  // namespace
 
-long LiveBlocks() { return live.load(); }
-long AllocationCount() { return made.load(); }
+long LiveBlocks() { return live; }
+long AllocationCount() { return made; }
 void ResetAllocationCount() { made = 0; }
 
 void FailAllocation(long nth, bool andAfter) {
@@ -28,7 +29,7 @@ void FailAllocation(long nth, bool andAfter) {
 }
 
 void FailNone() { failAt = 0; }
-long FailedAllocations() { return failed.load(); }
+long FailedAllocations() { return failed; }
 
 UncountedScope::UncountedScope() { ++uncounted; }
 UncountedScope::~UncountedScope() { --uncounted; }
@@ -43,12 +44,9 @@ namespace {
 
 using namespace trovik::test;
 
-// Counting per thread is not needed: tests that fail allocations run on one
-// thread, and the counters are atomic for the threaded tests.
 void *Allocate(std::size_t size) {
   long n = uncounted == 0 ? ++made : 0;
-  long at = failAt.load();
-  if (n != 0 && at != 0 && (n == at || (failAfter.load() && n > at))) {
+  if (n != 0 && failAt != 0 && (n == failAt || (failAfter && n > failAt))) {
     ++failed;
     return nullptr;
   }

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "test/support/allocations.h"
 #include "test/support/observe.h"
 #include "test/support/scripted_answers.h"
 
@@ -147,9 +148,33 @@ bool SameState(CTrovik &table, const Model &model) {
 std::string Lockstep::Step(const Operation &op) {
   ResetAnswers();
   expectedQuestions_ = 0;
+  failAt_ = op.failAllocation;
+  failed_ = 0;
+  Model before = failAt_ > 0 ? model_ : Model();
   std::string failure = Run(op);
-  questions_ += static_cast<long>(QuestionsAsked().size());
-  return failure.empty() ? Compare() : failure;
+  failAt_ = 0;
+  if (!failure.empty()) return failure;
+  return failed_ > 0 ? CompareAfterFailure(before) : Compare();
+}
+
+// Around the table's own call only: the test's bookkeeping never fails.
+void Lockstep::Arm() {
+  if (failAt_ > 0) FailAllocation(failAt_);
+}
+
+void Lockstep::Disarm() {
+  if (failAt_ == 0) return;
+  failed_ += FailedAllocations();
+  FailNone();
+}
+
+std::string Lockstep::QuestionTexts() {
+  for (const Question &q : QuestionsAsked()) {
+    if (q.text != ExpectedText() || q.caption != ExpectedCaption()) {
+      return "a question's text or caption is wrong: " + Quoted(q.text.c_str());
+    }
+  }
+  return "";
 }
 
 std::string Lockstep::Compare() {
@@ -157,12 +182,27 @@ std::string Lockstep::Compare() {
     return Mismatch("questions", std::to_string(QuestionsAsked().size()),
                     std::to_string(expectedQuestions_));
   }
-  for (const Question &q : QuestionsAsked()) {
-    if (q.text != ExpectedText() || q.caption != ExpectedCaption()) {
-      return "a question's text or caption is wrong: " + Quoted(q.text.c_str());
-    }
-  }
+  std::string texts = QuestionTexts();
+  if (!texts.empty()) return texts;
   return SameState(table_, model_) ? "" : Mismatch("state", Describe(table_), model_.Describe());
+}
+
+// A failed allocation leaves the table as it was or as the whole call leaves
+// it, never in between; the question may not have come at all.
+std::string Lockstep::CompareAfterFailure(const Model &before) {
+  if (QuestionsAsked().size() > expectedQuestions_) {
+    return Mismatch("questions", std::to_string(QuestionsAsked().size()),
+                    "at most " + std::to_string(expectedQuestions_));
+  }
+  std::string texts = QuestionTexts();
+  if (!texts.empty()) return texts;
+  if (SameState(table_, before)) {
+    model_ = before;
+    return "";
+  }
+  if (SameState(table_, model_)) return "";
+  return Mismatch("state after a failed allocation", Describe(table_),
+                  before.Describe() + " or " + model_.Describe());
 }
 
 std::string Lockstep::Run(const Operation &op) {
@@ -189,28 +229,36 @@ std::string Lockstep::Run(const Operation &op) {
       return Set(op, key, value);
     case Call::kGetValueInt:
     case Call::kGetTypeInt:
-    case Call::kDelKeyInt:
       return Read(op.call, Int(op.intKey));
     case Call::kGetValueStr:
     case Call::kGetTypeStr:
-    case Call::kDelKeyStr:
       return Read(op.call, key);
-    case Call::kGetKeyInt: {
-      int *list = table_.GetKeyInt();
-      if (list == nullptr) return "GetKeyInt gave null";
-      std::vector<int> got(list, list + table_.GetInt());
-      return got == model_.IntKeys() ? ""
-                                     : Mismatch("GetKeyInt", Join(got), Join(model_.IntKeys()));
-    }
-    case Call::kGetKeyStr: {
-      char **list = table_.GetKeyStr();
-      if (list == nullptr) return "GetKeyStr gave null";
-      std::vector<std::string> got(list, list + table_.GetStr());
-      return got == model_.StrKeys() ? ""
-                                     : Mismatch("GetKeyStr", Join(got), Join(model_.StrKeys()));
-    }
+    case Call::kDelKeyInt:
+      return Remove(Int(op.intKey));
+    case Call::kDelKeyStr:
+      return Remove(key);
+    case Call::kGetKeyInt:
+    case Call::kGetKeyStr:
+      return List(op.call);
   }
   return "unknown call";
+}
+
+std::string Lockstep::List(Call call) {
+  if (call == Call::kGetKeyInt) {
+    Arm();
+    int *list = table_.GetKeyInt();
+    Disarm();
+    if (list == nullptr) return failed_ > 0 ? "" : "GetKeyInt gave null";
+    std::vector<int> got(list, list + table_.GetInt());
+    return got == model_.IntKeys() ? "" : Mismatch("GetKeyInt", Join(got), Join(model_.IntKeys()));
+  }
+  Arm();
+  char **list = table_.GetKeyStr();
+  Disarm();
+  if (list == nullptr) return failed_ > 0 ? "" : "GetKeyStr gave null";
+  std::vector<std::string> got(list, list + table_.GetStr());
+  return got == model_.StrKeys() ? "" : Mismatch("GetKeyStr", Join(got), Join(model_.StrKeys()));
 }
 
 // The question comes when the key is present; while it is open the operation
@@ -224,26 +272,35 @@ std::string Lockstep::Set(const Operation &op, const Key &key, const Value &valu
     ++expectedQuestions_;
     WhileAsking([this, &op, &failure] {
       for (const Operation &inner : op.inside) failure += Run(inner);
+      UncountedScope bookkeeping;
       QueueAnswer(op.answer);
     });
   }
+  Arm();
   table_.SetValue(key.table, value.table);
+  Disarm();
   WhileAsking(nullptr);  // when the table did not ask, Compare tells
   if (!asks || op.answer) model_.Store(key.model, value.model);
   return failure;
 }
 
 template <class Key>
+std::string Lockstep::Remove(const Key &key) {
+  Arm();
+  bool got = table_.DelKey(key.table);
+  Disarm();
+  bool want = model_.Delete(key.model);
+  if (failed_ > 0 && !got) return "";  // the state must then be as it was
+  return got == want ? "" : Mismatch("DelKey", got ? "true" : "false", want ? "true" : "false");
+}
+
+template <class Key>
 std::string Lockstep::Read(Call call, const Key &key) {
-  if (call == Call::kDelKeyInt || call == Call::kDelKeyStr) {
-    bool got = table_.DelKey(key.table);
-    bool want = model_.Delete(key.model);
-    return got == want ? "" : Mismatch("DelKey", got ? "true" : "false", want ? "true" : "false");
-  }
   ModelValue want = model_.Get(key.model);
   unsigned char type = table_.GetType(key.table);
-  if (type != want.type)
+  if (type != want.type) {
     return Mismatch("GetType", std::to_string(type), std::to_string(want.type));
+  }
   if (call == Call::kGetTypeInt || call == Call::kGetTypeStr) return "";
   std::string got = ShowValue(type, table_.GetValue(key.table));
   return got == ShowValue(want) ? "" : Mismatch("GetValue", got, ShowValue(want));
@@ -261,17 +318,32 @@ std::string RunOperations(const std::uint8_t *data, std::size_t size) {
   return RunOperations(Decode(data, size));
 }
 
+LeakWatch::LeakWatch() {
+  ResetAnswers();
+  ExpectedText();
+  ExpectedCaption();
+  baseline_ = LiveBlocks();
+}
+
+std::string LeakWatch::Leaked() const {
+  ResetAnswers();
+  long leaked = LiveBlocks() - baseline_;
+  return leaked == 0 ? "" : std::to_string(leaked) + " blocks leaked";
+}
+
 std::string RunOperations(const std::vector<Operation> &ops) {
-  Lockstep lockstep;
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    std::string failure = lockstep.Step(ops[i]);
-    if (!failure.empty()) {
-      ResetAnswers();
-      return "step " + std::to_string(i) + ": " + failure + "\nlast steps:" + ShowSteps(ops, i);
+  LeakWatch watch;
+  {
+    Lockstep lockstep;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      std::string failure = lockstep.Step(ops[i]);
+      if (!failure.empty()) {
+        ResetAnswers();
+        return "step " + std::to_string(i) + ": " + failure + "\nlast steps:" + ShowSteps(ops, i);
+      }
     }
   }
-  ResetAnswers();
-  return "";
+  return watch.Leaked();
 }
 
 }  // namespace trovik::test

@@ -22,27 +22,46 @@ class Lockstep {
   // Runs one operation on both; returns what differs, or "" when all agree.
   std::string Step(const Operation &op);
 
-  long questions() const { return questions_; }
-
  private:
   std::string Run(const Operation &op);
   template <class Key, class Value>
   std::string Set(const Operation &op, const Key &key, const Value &value);
   template <class Key>
-  std::string Read(Call call, const Key &key);
+  std::string Read(Call call, const Key &key);  // GetValue or GetType
+  template <class Key>
+  std::string Remove(const Key &key);
+  std::string List(Call call);  // GetKeyInt or GetKeyStr
+  void Arm();
+  void Disarm();
   std::string Compare();
+  std::string CompareAfterFailure(const Model &before);
+  std::string QuestionTexts();
 
   CTrovik table_;
   Model model_;
   std::size_t expectedQuestions_ = 0;
-  long questions_ = 0;
+  int failAt_ = 0;   // the allocation of the table's call that is to fail
+  long failed_ = 0;  // allocations that did fail in this step
+};
+
+// Counts the blocks that are live when it is made, for Leaked() to compare.
+// The answerer's own blocks are made before the count starts.
+class LeakWatch {
+ public:
+  LeakWatch();
+  // "" or how many blocks were leaked since.
+  std::string Leaked() const;
+
+ private:
+  long baseline_;
 };
 
 // The operations up to and including `last`, at most the last 30, one a line.
 std::string ShowSteps(const std::vector<Operation> &ops, std::size_t last);
 
 // Runs operations step by step on a fresh table. Returns the first
-// difference, with the step and the operations that led to it, or "".
+// difference, with the step and the operations that led to it, or a leak,
+// or "".
 std::string RunOperations(const std::vector<Operation> &ops);
 
 // The same for the bytes of the operation language.

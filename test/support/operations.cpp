@@ -58,6 +58,10 @@ std::size_t DecodeOne(const std::uint8_t *data, std::size_t size, int depth, Ope
     op.inside.resize(1);
     used += DecodeOne(data + used, size - used, depth + 1, op.inside[0]);
   }
+  // A failure only where no other operation runs inside the call, so that
+  // the failure is the call's own.
+  int fail = (data[0] >> 4) - 11;
+  op.failAllocation = depth == 0 && op.inside.empty() && fail > 0 ? fail : 0;
   return used;
 }
 
@@ -73,6 +77,19 @@ std::string ShowText(const Text &t, bool isKey) {
       return "GetKeyStr()[" + std::to_string(t.pick) + " % GetStr()]";
   }
   return "?";
+}
+
+std::string ShowCall(const Operation &op) {
+  std::string out = kCallNames[static_cast<int>(op.call)];
+  if (op.call == Call::kGetKeyInt || op.call == Call::kGetKeyStr) return out + "()";
+  out += "(" + (IntKeyed(op.call) ? std::to_string(op.intKey) : ShowText(op.key, true));
+  if (TakesValue(op.call)) {
+    out += ", " + (IntValued(op.call) ? std::to_string(op.intValue) : ShowText(op.value, false));
+    out += op.answer ? ") answered yes" : ") answered no";
+    for (const Operation &inner : op.inside) out += " [while asking: " + Show(inner) + "]";
+    return out;
+  }
+  return out + ")";
 }
 
 }  // namespace
@@ -91,16 +108,9 @@ std::vector<Operation> Decode(const std::uint8_t *data, std::size_t size) {
 }
 
 std::string Show(const Operation &op) {
-  std::string out = kCallNames[static_cast<int>(op.call)];
-  if (op.call == Call::kGetKeyInt || op.call == Call::kGetKeyStr) return out + "()";
-  out += "(" + (IntKeyed(op.call) ? std::to_string(op.intKey) : ShowText(op.key, true));
-  if (TakesValue(op.call)) {
-    out += ", " + (IntValued(op.call) ? std::to_string(op.intValue) : ShowText(op.value, false));
-    out += op.answer ? ") answered yes" : ") answered no";
-    for (const Operation &inner : op.inside) out += " [while asking: " + Show(inner) + "]";
-    return out;
-  }
-  return out + ")";
+  std::string failing =
+      op.failAllocation > 0 ? " failing allocation " + std::to_string(op.failAllocation) : "";
+  return ShowCall(op) + failing;
 }
 
 }  // namespace trovik::test

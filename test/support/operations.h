@@ -3,7 +3,8 @@
 // replacements, moves and removals come often. Every byte string is valid.
 //
 // Three bytes make one operation:
-//   byte 0: which call (SetValue of each kind weighted up, so tables fill)
+//   byte 0: bits 0-3 which call (SetValue of each kind weighted up, so tables
+//           fill), bits 4-7 from 12 on: the call's 1st to 4th allocation fails
 //   byte 1: the key: bits 0-2 pick, bits 3-5 where a string key comes from
 //   byte 2: the value likewise, bit 6: another operation runs inside the
 //           question (its bytes follow), bit 7: the answer to the question
@@ -56,6 +57,7 @@ struct Operation {
   Text value;
   bool answer;
   std::vector<Operation> inside;  // none or one: runs while the question is open
+  int failAllocation;             // 0, or which allocation of the call fails (none inside)
 };
 
 // The fixed keys and values that operations pick from.
