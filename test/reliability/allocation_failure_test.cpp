@@ -84,8 +84,8 @@ std::string StrList(char *const *list, int count) {
 
 // The first and the last key of each store, as the lists show them.
 struct Representatives {
-  std::vector<int> intValued, strValuedInt;
-  std::vector<std::string> intValuedStr, strValued;
+  std::vector<int> intInt, intStr;
+  std::vector<std::string> strInt, strStr;
 };
 
 template <class Key>
@@ -99,16 +99,18 @@ Representatives Pick(CTrovik &t) {
   std::vector<int> ii, is;
   std::vector<std::string> si, ss;
   int *ints = t.GetKeyInt();
-  for (int i = 0; i < t.GetInt(); ++i)
+  for (int i = 0; i < t.GetInt(); ++i) {
     (t.GetType(ints[i]) == TYPE_INT ? ii : is).push_back(ints[i]);
+  }
   char **strs = t.GetKeyStr();
-  for (int i = 0; i < t.GetStr(); ++i)
+  for (int i = 0; i < t.GetStr(); ++i) {
     (t.GetType(strs[i]) == TYPE_INT ? si : ss).push_back(strs[i]);
+  }
   Representatives r;
-  AddFirstAndLast(r.intValued, ii);
-  AddFirstAndLast(r.strValuedInt, is);
-  AddFirstAndLast(r.intValuedStr, si);
-  AddFirstAndLast(r.strValued, ss);
+  AddFirstAndLast(r.intInt, ii);
+  AddFirstAndLast(r.intStr, is);
+  AddFirstAndLast(r.strInt, si);
+  AddFirstAndLast(r.strStr, ss);
   return r;
 }
 
@@ -175,10 +177,10 @@ std::vector<Call> CallsFor(CTrovik &filled) {
       {"GetKeyStr", {}, [](CTrovik &t) { return StrList(t.GetKeyStr(), t.GetStr()); }, "null"},
   };
   Representatives r = Pick(filled);
-  for (int key : r.intValued) CallsForKey(calls, key, true);
-  for (int key : r.strValuedInt) CallsForKey(calls, key, false);
-  for (const std::string &key : r.intValuedStr) CallsForKey(calls, key, true);
-  for (const std::string &key : r.strValued) CallsForKey(calls, key, false);
+  for (int key : r.intInt) CallsForKey(calls, key, true);
+  for (int key : r.intStr) CallsForKey(calls, key, false);
+  for (const std::string &key : r.strInt) CallsForKey(calls, key, true);
+  for (const std::string &key : r.strStr) CallsForKey(calls, key, false);
   return calls;
 }
 
