@@ -1,25 +1,52 @@
 #include "test/support/allocations.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace trovik::test {
 namespace {
 
-std::atomic<long> live{0};
-std::atomic<long> made{0};
-std::atomic<long> failAt{0};  // 0: fail none
-std::atomic<bool> failAfter{false};
-std::atomic<long> failed{0};
+// Per thread, so that threads each driving tables of their own can count and
+// fail allocations without touching one another's.
+thread_local long live = 0;
+thread_local long made = 0;
+thread_local long failAt = 0;  // 0: fail none
+thread_local bool failAfter = false;
+thread_local long failed = 0;
 thread_local int uncounted = 0;
 
-// Counting per thread is not needed: tests that fail allocations run on one
-// thread, and the counters are atomic for the threaded tests.
+}  // namespace
+
+long LiveBlocks() { return live; }
+long AllocationCount() { return made; }
+void ResetAllocationCount() { made = 0; }
+
+void FailAllocation(long nth, bool andAfter) {
+  made = 0;
+  failed = 0;
+  failAfter = andAfter;
+  failAt = nth;
+}
+
+void FailNone() { failAt = 0; }
+long FailedAllocations() { return failed; }
+
+UncountedScope::UncountedScope() { ++uncounted; }
+UncountedScope::~UncountedScope() { --uncounted; }
+
+}  // namespace trovik::test
+
+// ThreadSanitizer brings allocation operators of its own, which cannot be
+// replaced; its build counts nothing and runs only the threaded tests.
+#if !defined(TROVIK_SANITIZER_OWNS_NEW)
+
+namespace {
+
+using namespace trovik::test;
+
 void *Allocate(std::size_t size) {
   long n = uncounted == 0 ? ++made : 0;
-  long at = failAt.load();
-  if (n != 0 && at != 0 && (n == at || (failAfter.load() && n > at))) {
+  if (n != 0 && failAt != 0 && (n == failAt || (failAfter && n > failAt))) {
     ++failed;
     return nullptr;
   }
@@ -42,29 +69,6 @@ void *AllocateOrThrow(std::size_t size) {
 
 }  // namespace
 
-long LiveBlocks() { return live.load(); }
-long AllocationCount() { return made.load(); }
-void ResetAllocationCount() { made = 0; }
-
-void FailAllocation(long nth, bool andAfter) {
-  made = 0;
-  failed = 0;
-  failAfter = andAfter;
-  failAt = nth;
-}
-
-void FailNone() { failAt = 0; }
-long FailedAllocations() { return failed.load(); }
-
-UncountedScope::UncountedScope() { ++uncounted; }
-UncountedScope::~UncountedScope() { --uncounted; }
-
-}  // namespace trovik::test
-
-using trovik::test::Allocate;
-using trovik::test::AllocateOrThrow;
-using trovik::test::Release;
-
 void *operator new(std::size_t size) { return AllocateOrThrow(size); }
 void *operator new[](std::size_t size) { return AllocateOrThrow(size); }
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
@@ -75,3 +79,5 @@ void operator delete(void *p, std::size_t) noexcept { Release(p); }
 void operator delete[](void *p, std::size_t) noexcept { Release(p); }
 void operator delete(void *p, const std::nothrow_t &) noexcept { Release(p); }
 void operator delete[](void *p, const std::nothrow_t &) noexcept { Release(p); }
+
+#endif  // TROVIK_SANITIZER_OWNS_NEW

@@ -1,6 +1,8 @@
 // The test binary's own global allocation operators: they count live blocks
 // and can fail chosen allocations, so tests can see leaks and prove that a
-// failed allocation leaves a table as it was.
+// failed allocation leaves a table as it was. Everything here is per thread:
+// a block released by another thread than the one that made it is counted
+// there.
 
 #ifndef TROVIK_TEST_ALLOCATIONS_H
 #define TROVIK_TEST_ALLOCATIONS_H

@@ -19,7 +19,7 @@ struct Script {
 };
 
 Script &TheScript() {
-  static Script script;
+  thread_local Script script;  // each thread its own, for the threaded tests
   return script;
 }
 

@@ -1,5 +1,5 @@
 // Stands in for the platform's question in tests: answers are queued by the
-// test, and every question asked is recorded.
+// test, and every question asked is recorded. Each thread has its own script.
 
 #ifndef TROVIK_TEST_SCRIPTED_ANSWERS_H
 #define TROVIK_TEST_SCRIPTED_ANSWERS_H

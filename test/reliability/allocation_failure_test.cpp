@@ -1,0 +1,319 @@
+// Every allocation of every changing call fails in turn, from every kind of
+// table state, once alone and once with every allocation after it: the table
+// ends as it was or as the call leaves it when nothing fails, never in
+// between; key lists handed out earlier stay intact; a later call works; and
+// nothing leaks.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Trovik.h"
+#include "test/support/allocations.h"
+#include "test/support/observe.h"
+#include "test/support/scripted_answers.h"
+
+namespace trovik::test {
+namespace {
+
+using Fill = std::function<void(CTrovik &)>;
+
+struct State {
+  const char *name;
+  Fill fill;
+};
+
+void OnePerStore(CTrovik &t) {
+  t.SetValue(1, 10);
+  t.SetValue(2, "two");
+  t.SetValue("three", 3);
+  t.SetValue("four", "4");
+}
+
+// 300 entries over the four stores, with an empty and a long string key and
+// empty string values among them.
+void Hundreds(CTrovik &t) {
+  const std::string longKey(1000, 'k');
+  for (int i = 0; i < 75; ++i) {
+    std::string n = std::to_string(i);
+    t.SetValue(i * 3, i);
+    t.SetValue(1000 + i, i % 10 == 0 ? "" : ("value " + n).c_str());
+    t.SetValue(i == 0 ? "" : ("key " + n).c_str(), i);
+    t.SetValue(i == 74 ? longKey.c_str() : ("text " + n).c_str(), i % 7 == 0 ? "" : n.c_str());
+  }
+}
+
+const State kStates[] = {
+    {"empty", [](CTrovik &) {}},
+    {"one entry per store", OnePerStore},
+    {"hundreds of entries", Hundreds},
+};
+
+// One changing call. Its result as text ("" for SetValue) must be
+// `whenFailed` when the table is left as it was.
+using Act = std::function<std::string(CTrovik &)>;
+
+struct Call {
+  std::string name;
+  std::vector<bool> answers;
+  Act act;
+  std::string whenFailed;
+};
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+// Formatting a result is the test's own bookkeeping, never failed.
+std::string IntList(const int *list, int count) {
+  UncountedScope bookkeeping;
+  if (list == nullptr) return "null";
+  std::string out;
+  for (int i = 0; i < count; ++i) out += std::to_string(list[i]) + " ";
+  return out;
+}
+
+std::string StrList(char *const *list, int count) {
+  UncountedScope bookkeeping;
+  if (list == nullptr) return "null";
+  std::string out;
+  for (int i = 0; i < count; ++i) out += Quoted(list[i]) + " ";
+  return out;
+}
+
+// The first and the last key of each store, as the lists show them.
+struct Representatives {
+  std::vector<int> intInt, intStr;
+  std::vector<std::string> strInt, strStr;
+};
+
+template <class Key>
+void AddFirstAndLast(std::vector<Key> &to, const std::vector<Key> &all) {
+  if (all.empty()) return;
+  to.push_back(all.front());
+  if (all.size() > 1) to.push_back(all.back());
+}
+
+Representatives Pick(CTrovik &t) {
+  std::vector<int> ii, is;
+  std::vector<std::string> si, ss;
+  int *ints = t.GetKeyInt();
+  for (int i = 0; i < t.GetInt(); ++i) {
+    (t.GetType(ints[i]) == TYPE_INT ? ii : is).push_back(ints[i]);
+  }
+  char **strs = t.GetKeyStr();
+  for (int i = 0; i < t.GetStr(); ++i) {
+    (t.GetType(strs[i]) == TYPE_INT ? si : ss).push_back(strs[i]);
+  }
+  Representatives r;
+  AddFirstAndLast(r.intInt, ii);
+  AddFirstAndLast(r.intStr, is);
+  AddFirstAndLast(r.strInt, si);
+  AddFirstAndLast(r.strStr, ss);
+  return r;
+}
+
+std::string Name(int key) { return std::to_string(key); }
+std::string Name(const std::string &key) { return Quoted(key.c_str()).substr(0, 20); }
+const char *Arg(const std::string &key) { return key.c_str(); }
+int Arg(int key) { return key; }
+
+// For a present key: the same value kind (replace) and the other (move), each
+// answered yes and no, and its removal.
+template <class Key>
+void CallsForKey(std::vector<Call> &calls, const Key &key, bool intValued) {
+  auto setInt = [key](CTrovik &t) {
+    t.SetValue(Arg(key), 77);
+    return std::string();
+  };
+  auto setStr = [key](CTrovik &t) {
+    t.SetValue(Arg(key), "new value");
+    return std::string();
+  };
+  std::string k = Name(key);
+  for (bool yes : {true, false}) {
+    std::string what = k + (yes ? ", yes" : ", no");
+    calls.push_back({"replace " + what, {yes}, intValued ? Act(setInt) : Act(setStr), ""});
+    calls.push_back({"move " + what, {yes}, intValued ? Act(setStr) : Act(setInt), ""});
+  }
+  calls.push_back(
+      {"del " + k, {}, [key](CTrovik &t) { return Bool(t.DelKey(Arg(key))); }, "false"});
+}
+
+std::vector<Call> CallsFor(CTrovik &filled) {
+  std::vector<Call> calls = {
+      {"new int key, int value",
+       {},
+       [](CTrovik &t) {
+         t.SetValue(-5, 5);
+         return std::string();
+       },
+       ""},
+      {"new int key, string value",
+       {},
+       [](CTrovik &t) {
+         t.SetValue(-5, "v");
+         return std::string();
+       },
+       ""},
+      {"new string key, int value",
+       {},
+       [](CTrovik &t) {
+         t.SetValue("new", 5);
+         return std::string();
+       },
+       ""},
+      {"new string key, string value",
+       {},
+       [](CTrovik &t) {
+         t.SetValue("new", "v");
+         return std::string();
+       },
+       ""},
+      {"del absent int key", {}, [](CTrovik &t) { return Bool(t.DelKey(-5)); }, "false"},
+      {"del absent string key", {}, [](CTrovik &t) { return Bool(t.DelKey("new")); }, "false"},
+      {"GetKeyInt", {}, [](CTrovik &t) { return IntList(t.GetKeyInt(), t.GetInt()); }, "null"},
+      {"GetKeyStr", {}, [](CTrovik &t) { return StrList(t.GetKeyStr(), t.GetStr()); }, "null"},
+  };
+  Representatives r = Pick(filled);
+  for (int key : r.intInt) CallsForKey(calls, key, true);
+  for (int key : r.intStr) CallsForKey(calls, key, false);
+  for (const std::string &key : r.strInt) CallsForKey(calls, key, true);
+  for (const std::string &key : r.strStr) CallsForKey(calls, key, false);
+  return calls;
+}
+
+// The lists handed out before a call, with what they showed.
+struct HeldLists {
+  explicit HeldLists(CTrovik &t)
+      : ints(t.GetKeyInt()),
+        strs(t.GetKeyStr()),
+        intCount(t.GetInt()),
+        strCount(t.GetStr()),
+        intText(IntList(ints, intCount)),
+        strText(StrList(strs, strCount)) {}
+  // A list stays valid until its own member is called again and succeeds.
+  void ExpectIntact(const Call &call, const std::string &result) const {
+    if (call.name != "GetKeyInt" || result == "null") {
+      EXPECT_EQ(IntList(ints, intCount), intText);
+    }
+    if (call.name != "GetKeyStr" || result == "null") {
+      EXPECT_EQ(StrList(strs, strCount), strText);
+    }
+  }
+  int *ints;
+  char **strs;
+  int intCount, strCount;
+  std::string intText, strText;
+};
+
+struct Outcome {
+  std::string state;
+  std::string result;
+};
+
+struct Campaign {
+  long sites = 0;
+  long failures = 0;
+};
+
+int Reports() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+void QueueAnswers(const Call &call) {
+  ResetAnswers();
+  for (bool yes : call.answers) QueueAnswer(yes);
+}
+
+// Runs the call on a freshly filled table with no failure; counts its sites.
+Outcome Reference(const State &state, const Call &call, std::string &before, long &allocations) {
+  CTrovik t;
+  state.fill(t);
+  before = Describe(t);
+  QueueAnswers(call);
+  ResetAllocationCount();
+  std::string result = call.act(t);
+  allocations = AllocationCount();
+  return Outcome{Describe(t), result};
+}
+
+// Fails allocation `nth` (and, with `andAfter`, all later ones) of the call.
+// Returns whether any allocation failed.
+bool FailOnce(const State &state, const Call &call, long nth, bool andAfter,
+              const std::string &before, const Outcome &after) {
+  ResetAnswers();  // the last call's records go before the count starts
+  long baseline = LiveBlocks();
+  int reports = Reports();
+  long failed;
+  {
+    CTrovik t;
+    state.fill(t);
+    HeldLists held(t);
+    QueueAnswers(call);
+    FailAllocation(nth, andAfter);
+    std::string result = call.act(t);
+    failed = FailedAllocations();
+    FailNone();
+    held.ExpectIntact(call, result);  // before Describe takes new lists
+    std::string now = Describe(t);
+    if (failed == 0) {
+      EXPECT_EQ(now, after.state);
+      EXPECT_EQ(result, after.result);
+    } else if (now == before) {
+      EXPECT_EQ(result, call.whenFailed) << "allocation " << nth << " failed";
+      QueueAnswers(call);
+      EXPECT_EQ(call.act(t), after.result) << "the same call again, nothing failing";
+      EXPECT_EQ(Describe(t), after.state);
+    } else {
+      EXPECT_EQ(now, after.state) << "allocation " << nth << " failed and left neither state";
+      EXPECT_EQ(result, after.result);
+    }
+    ResetAnswers();
+  }
+  if (Reports() == reports) {  // a report holds blocks of its own
+    EXPECT_EQ(LiveBlocks(), baseline) << "leak after allocation " << nth << " failed";
+  }
+  return failed != 0;
+}
+
+void FailEachAllocation(const State &state, const Call &call, Campaign &campaign) {
+  std::string before;
+  long allocations = 0;
+  Outcome after = Reference(state, call, before, allocations);
+  campaign.sites += allocations;
+  for (bool andAfter : {false, true}) {
+    SCOPED_TRACE(andAfter ? "every allocation from the nth on fails" : "only the nth fails");
+    for (long nth = 1; FailOnce(state, call, nth, andAfter, before, after); ++nth) {
+      ++campaign.failures;
+    }
+  }
+}
+
+TEST(AllocationFailure, EveryAllocationOfEveryChangingCall) {
+  Campaign campaign;
+  long calls = 0;
+  for (const State &state : kStates) {
+    SCOPED_TRACE(state.name);
+    std::vector<Call> stateCalls;
+    {
+      CTrovik t;
+      state.fill(t);
+      stateCalls = CallsFor(t);
+    }
+    for (const Call &call : stateCalls) {
+      SCOPED_TRACE(call.name);
+      FailEachAllocation(state, call, campaign);
+      ++calls;
+    }
+  }
+  std::printf(
+      "allocation failure campaign: %zu states, %ld calls, %ld allocation sites, %ld failures "
+      "tried\n",
+      std::size(kStates), calls, campaign.sites, campaign.failures);
+  EXPECT_GT(campaign.failures, 0);
+}
+
+}  // namespace
+}  // namespace trovik::test

@@ -1,0 +1,87 @@
+// Seeded random operation sequences over a small key space, run against the
+// reference model with every result compared after every step. A longer run,
+// with any seed and length:
+//   TROVIK_MODEL_SEED=123 TROVIK_MODEL_OPS=10000000 trovik_reliability_tests
+//       --gtest_filter='Model.*'
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "test/support/lockstep.h"
+
+namespace trovik::test {
+namespace {
+
+// Runs `count` operations decoded from random bytes on one table, a chunk at
+// a time; the generator is fully specified, so a seed gives the same
+// sequence everywhere. False when the table and the model differ.
+bool RunChunks(std::uint32_t seed, long count) {
+  std::mt19937 generator(seed);
+  Lockstep lockstep;
+  long done = 0;
+  while (done < count) {
+    std::vector<std::uint8_t> bytes(3 * static_cast<std::size_t>(std::min(count - done, 10000L)));
+    for (std::uint8_t &b : bytes) b = static_cast<std::uint8_t>(generator() & 0xFF);
+    std::vector<Operation> ops = Decode(bytes.data(), bytes.size());
+    for (std::size_t i = 0; i < ops.size() && done < count; ++i, ++done) {
+      std::string failure = lockstep.Step(ops[i]);
+      if (!failure.empty()) {
+        ADD_FAILURE() << "seed " << seed << ", operation " << done << ": " << failure
+                      << "\nlast steps of this chunk:" << ShowSteps(ops, i);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// False when the table and the model differ or a block leaked.
+bool RunSeed(std::uint32_t seed, long count) {
+  LeakWatch watch;
+  if (!RunChunks(seed, count)) return false;  // the report itself holds blocks
+  std::string leaked = watch.Leaked();
+  EXPECT_TRUE(leaked.empty()) << "seed " << seed << ": " << leaked;
+  return leaked.empty();
+}
+
+struct Batch {
+  std::uint32_t firstSeed;
+  int seeds;
+  long operations;  // per seed
+};
+
+// Long sequences that fill the key space and churn it, and many short ones
+// that start from an empty table.
+const Batch kBatches[] = {{1, 16, 5000}, {1000, 500, 100}};
+
+TEST(Model, RandomSequencesAgreeWithTheModel) {
+  long total = 0;
+  for (const Batch &batch : kBatches) {
+    for (int i = 0; i < batch.seeds; ++i) {
+      if (!RunSeed(batch.firstSeed + static_cast<std::uint32_t>(i), batch.operations)) {
+        return;  // the first difference says enough
+      }
+      total += batch.operations;
+    }
+  }
+  std::printf("model comparison: %ld operations from fixed seeds\n", total);
+}
+
+TEST(Model, SeedFromTheEnvironment) {
+  const char *seed = std::getenv("TROVIK_MODEL_SEED");
+  if (seed == nullptr)
+    GTEST_SKIP() << "set TROVIK_MODEL_SEED (and TROVIK_MODEL_OPS) for a longer run";
+  const char *ops = std::getenv("TROVIK_MODEL_OPS");
+  long operations = ops != nullptr ? std::atol(ops) : 1000000;
+  RunSeed(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), operations);
+  std::printf("model comparison: %ld operations from seed %s\n", operations, seed);
+}
+
+}  // namespace
+}  // namespace trovik::test
