@@ -136,6 +136,7 @@ class Limit {
 
   void Carry(T *keys, T *values, int to, int from, int count) {
     if (count == 0) return;
+    // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): arrays are null only when empty
     std::memcpy(keys + to, keys_ + from, sizeof(T) * count);
     std::memcpy(values + to, values_ + from, sizeof(T) * count);
   }

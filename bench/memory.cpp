@@ -29,8 +29,9 @@ PerEntry Measure(int n, Build build) {
   auto structure = build();
   bench::Held after = bench::HeldNow();
   double d = n;
-  return PerEntry{(after.requested - before.requested) / d, (after.heap - before.heap) / d,
-                  (after.blocks - before.blocks) / d};
+  return PerEntry{static_cast<double>(after.requested - before.requested) / d,
+                  static_cast<double>(after.heap - before.heap) / d,
+                  static_cast<double>(after.blocks - before.blocks) / d};
 }
 
 void Print(const char *kind, int n, double minimum, PerEntry t, PerEntry u, PerEntry m) {

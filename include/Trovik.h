@@ -119,7 +119,7 @@ class TROVIK_API CTrovik {
   };
 
   template <class Key, class Value>
-  class Store;  // a change to one store, prepared in full before it is made
+  class Store;    // a change to one store, prepared in full before it is made
   struct Ops;     // the procedures shared by all overloads
   struct Layout;  // compile-time checks of the layout below
 

@@ -25,7 +25,7 @@ void *Allocate(trovik::Size size, unsigned long flags) {
 }
 
 void Release(void *block) {
-  if (block != 0) HeapFree(GetProcessHeap(), 0, block);
+  if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
 }
 
 }  // namespace

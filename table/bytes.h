@@ -34,8 +34,9 @@ inline T *NewArray(Size count) {
   return new (std::nothrow) T[count];
 }
 
+// Arrays of no elements are null: nothing is copied then.
 inline void CopyBytes(void *to, const void *from, Size size) {
-  if (size != 0) __builtin_memcpy(to, from, size);
+  if (size != 0) __builtin_memcpy(to, from, size);  // NOLINT(clang-analyzer-unix.cstring.NullArg)
 }
 
 inline Size StringLength(const char *s) { return __builtin_strlen(s); }
@@ -47,7 +48,7 @@ inline bool StringsEqual(const char *a, const char *b) { return __builtin_strcmp
 inline char *CopyString(const char *s) {
   Size size = StringLength(s) + 1;
   char *copy = NewArray<char>(size);
-  if (copy != 0) CopyBytes(copy, s, size);
+  if (copy != nullptr) CopyBytes(copy, s, size);
   return copy;
 }
 

@@ -27,7 +27,7 @@ char **ListKeys(char **list, char *&text, char *const *keys, int count) {
 
 int *CTrovik::GetKeyInt() {
   int *list = trovik::NewArray<int>(static_cast<trovik::Size>(GetInt()));
-  if (list == 0) return 0;
+  if (list == nullptr) return nullptr;
   trovik::CopyElements(list, keysIntInt, countIntInt);
   trovik::CopyElements(list + countIntInt, keysIntStr, countIntStr);
   delete[] keyListInt;
@@ -40,7 +40,7 @@ char **CTrovik::GetKeyStr() {
   trovik::Size bytes = KeyBytes(keysStrInt, countStrInt) + KeyBytes(keysStrStr, countStrStr);
   trovik::Size words = count + (bytes + sizeof(char *) - 1) / sizeof(char *);
   char **list = trovik::NewArray<char *>(words);
-  if (list == 0) return 0;
+  if (list == nullptr) return nullptr;
   char *text = reinterpret_cast<char *>(list + count);
   char **next = ListKeys(list, text, keysStrInt, countStrInt);
   ListKeys(next, text, keysStrStr, countStrStr);

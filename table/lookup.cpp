@@ -10,13 +10,13 @@ unsigned char CTrovik::GetType(const char *key) { return Ops::TypeOf<char *>(*th
 
 template <class Key>
 void *CTrovik::Ops::Lookup(CTrovik &t, typename trovik::Arg<Key>::Type key) {
-  if (trovik::IsNull(key)) return 0;
+  if (trovik::IsNull(key)) return nullptr;
   Store<Key, int> ints = View<Key, int>(t);
   int at = ints.Find(key);
   if (at >= 0) return trovik::Reference(ints.values[at]);
   Store<Key, char *> strings = View<Key, char *>(t);
   at = strings.Find(key);
-  return at >= 0 ? trovik::Reference(strings.values[at]) : 0;
+  return at >= 0 ? trovik::Reference(strings.values[at]) : nullptr;
 }
 
 template <class Key>

@@ -23,7 +23,7 @@ struct Arg<char *> {
 };
 
 inline bool IsNull(int) { return false; }
-inline bool IsNull(const char *s) { return s == 0; }
+inline bool IsNull(const char *s) { return s == nullptr; }
 
 inline bool SameKey(int a, int b) { return a == b; }
 inline bool SameKey(const char *a, const char *b) { return StringsEqual(a, b); }
@@ -65,11 +65,11 @@ class Owned<char *> {
   ~Owned() { delete[] copy_; }
   Owned(const Owned &) = delete;
   Owned &operator=(const Owned &) = delete;
-  bool ok() const { return copy_ != 0; }
+  bool ok() const { return copy_ != nullptr; }
   const char *get() const { return copy_; }
   char *Take() {
     char *taken = copy_;
-    copy_ = 0;
+    copy_ = nullptr;
     return taken;
   }
 
@@ -85,10 +85,10 @@ class Block {
   ~Block() { delete[] data_; }
   Block(const Block &) = delete;
   Block &operator=(const Block &) = delete;
-  bool ok() const { return data_ != 0; }
+  bool ok() const { return data_ != nullptr; }
   T *Take() {
     T *taken = data_;
-    data_ = 0;
+    data_ = nullptr;
     return taken;
   }
 
@@ -104,7 +104,7 @@ template <class Key, class Value>
 class CTrovik::Store {
  public:
   Store(int &count, Key *&keys, Value *&values)
-      : count(count), keys(keys), values(values), spareKeys(0), spareValues(0) {}
+      : count(count), keys(keys), values(values), spareKeys(nullptr), spareValues(nullptr) {}
   ~Store() { ReleaseSpare(); }
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
@@ -124,7 +124,7 @@ class CTrovik::Store {
     if (size == 0) return true;
     spareKeys = trovik::NewArray<Key>(static_cast<trovik::Size>(size));
     spareValues = trovik::NewArray<Value>(static_cast<trovik::Size>(size));
-    if (spareKeys != 0 && spareValues != 0) return true;
+    if (spareKeys != nullptr && spareValues != nullptr) return true;
     ReleaseSpare();
     return false;
   }
@@ -135,8 +135,8 @@ class CTrovik::Store {
     delete[] values;
     keys = spareKeys;
     values = spareValues;
-    spareKeys = 0;
-    spareValues = 0;
+    spareKeys = nullptr;
+    spareValues = nullptr;
     count = size;
   }
 
@@ -150,8 +150,8 @@ class CTrovik::Store {
   void ReleaseSpare() {
     delete[] spareKeys;
     delete[] spareValues;
-    spareKeys = 0;
-    spareValues = 0;
+    spareKeys = nullptr;
+    spareValues = nullptr;
   }
 };
 

@@ -22,17 +22,17 @@ CTrovik::CTrovik()
       countStrInt(0),
       countStrStr(0),
       max(0),
-      keysIntInt(0),
-      keysIntStr(0),
-      keysStrInt(0),
-      keysStrStr(0),
-      valsIntInt(0),
-      valsIntStr(0),
-      valsStrInt(0),
-      valsStrStr(0),
-      index(0),
-      keyListInt(0),
-      keyListStr(0) {}
+      keysIntInt(nullptr),
+      keysIntStr(nullptr),
+      keysStrInt(nullptr),
+      keysStrStr(nullptr),
+      valsIntInt(nullptr),
+      valsIntStr(nullptr),
+      valsStrInt(nullptr),
+      valsStrStr(nullptr),
+      index(nullptr),
+      keyListInt(nullptr),
+      keyListStr(nullptr) {}
 
 CTrovik::~CTrovik() {
   ReleaseEntries(keysIntInt, valsIntInt, countIntInt);

@@ -84,9 +84,11 @@ bool OneOf(const char *word, const char *const *words) {
 }
 
 const char *const kYesWords[] = {"", "y", "yes", "\xD0\xB4", "\xD0\xB4\xD0\xB0", nullptr};  // д, да
-const char *const kNoWords[] = {"n", "no", "\xD0\xBD", "\xD0\xBD\xD0\xB5\xD1\x82", nullptr};  // н, нет
-const char kPrompt[] = " [\xD0\x94\xD0\xB0/\xD0\xBD\xD0\xB5\xD1\x82] ";                  // [Да/нет]
-const char kAgain[] = "\xD0\x94\xD0\xB0 \xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xBD\xD0\xB5\xD1\x82? ";  // Да или нет?
+const char *const kNoWords[] = {"n", "no", "\xD0\xBD", "\xD0\xBD\xD0\xB5\xD1\x82",
+                                nullptr};                                // н, нет
+const char kPrompt[] = " [\xD0\x94\xD0\xB0/\xD0\xBD\xD0\xB5\xD1\x82] ";  // [Да/нет]
+const char kAgain[] =
+    "\xD0\x94\xD0\xB0 \xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xBD\xD0\xB5\xD1\x82? ";  // Да или нет?
 
 }  // namespace
 

@@ -14,5 +14,5 @@ const int kYes = 6;           // IDYES
 }  // namespace
 
 bool trovik::AskYesNo(const char *text, const char *caption) {
-  return MessageBoxA(0, text, caption, kYesNo) == kYes;
+  return MessageBoxA(nullptr, text, caption, kYesNo) == kYes;
 }

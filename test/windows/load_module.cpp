@@ -11,13 +11,13 @@ const char kModule[] = "Trovik.dll";
 const char kConstructor[] = "??0CTrovik@@QAE@XZ";
 
 void LoadAndFree(const char *where) {
-  CHECK(GetModuleHandleA(kModule) == 0, where);
+  CHECK(GetModuleHandleA(kModule) == nullptr, where);
   Handle module = LoadLibraryA(kModule);
-  if (!CHECK(module != 0, where)) return;
-  CHECK(GetProcAddress(module, kConstructor) != 0, where);
-  CHECK(GetProcAddress(module, "DllMain") == 0, where);
+  if (!CHECK(module != nullptr, where)) return;
+  CHECK(GetProcAddress(module, kConstructor) != nullptr, where);
+  CHECK(GetProcAddress(module, "DllMain") == nullptr, where);
   CHECK(FreeLibrary(module) != 0, where);
-  CHECK(GetModuleHandleA(kModule) == 0, where);
+  CHECK(GetModuleHandleA(kModule) == nullptr, where);
 }
 
 }  // namespace

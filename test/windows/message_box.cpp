@@ -24,7 +24,7 @@ const char kWhere[] = "message box";
 int answer = win32::kNo;
 int answered = 0;
 int stopping = 0;
-Handle watcher = 0;
+Handle watcher = nullptr;
 
 template <class Char>
 bool SameText(const Char *a, const Char *b) {
@@ -53,7 +53,7 @@ bool IsDefaultButton(Handle button) {
 // an icon.
 void CheckControls(Handle box) {
   int buttons = 0, yes = 0, no = 0, defaults = 0, icons = 0;
-  for (Handle child = GetWindow(box, win32::kChild); child != 0;
+  for (Handle child = GetWindow(box, win32::kChild); child != nullptr;
        child = GetWindow(child, win32::kNext)) {
     if (!IsVisible(child)) continue;
     if (IsClass(child, "Button")) {
@@ -110,7 +110,7 @@ void AnswerBox(Handle box) {
 unsigned __stdcall Watch(void *) {
   while (__atomic_load_n(&stopping, __ATOMIC_SEQ_CST) == 0) {
     Handle box = FindWindowA(kDialogClass, kCaption);
-    if (box != 0) {
+    if (box != nullptr) {
       AnswerBox(box);
     } else {
       Sleep(5);
@@ -122,12 +122,12 @@ unsigned __stdcall Watch(void *) {
 }  // namespace
 
 void box::StartWatching() {
-  watcher = CreateThread(0, 0, Watch, 0, 0, 0);
-  CHECK(watcher != 0, "message box watcher starts");
+  watcher = CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
+  CHECK(watcher != nullptr, "message box watcher starts");
 }
 
 void box::StopWatching() {
-  if (watcher == 0) return;
+  if (watcher == nullptr) return;
   __atomic_store_n(&stopping, 1, __ATOMIC_SEQ_CST);
   WaitForSingleObject(watcher, win32::kInfinite);
   CloseHandle(watcher);

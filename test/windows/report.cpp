@@ -13,7 +13,7 @@ void report::Line(const char *text) {
   char line[512];
   int size = wsprintfA(line, "%.500s\n", text);  // fits the buffer
   Dword written = 0;
-  WriteFile(GetStdHandle(win32::kStdOutput), line, static_cast<Dword>(size), &written, 0);
+  WriteFile(GetStdHandle(win32::kStdOutput), line, static_cast<Dword>(size), &written, nullptr);
 }
 
 bool report::Check(bool ok, const char *what, const char *where) {

@@ -16,8 +16,8 @@ typedef void(__cdecl *Handler)();
 // linker sorts the .CRT$XC* sections by name, so these two bracket them.
 #pragma section(".CRT$XCA", read)
 #pragma section(".CRT$XCZ", read)
-__declspec(allocate(".CRT$XCA")) const Handler firstInitializer = 0;
-__declspec(allocate(".CRT$XCZ")) const Handler lastInitializer = 0;
+__declspec(allocate(".CRT$XCA")) const Handler firstInitializer = nullptr;
+__declspec(allocate(".CRT$XCZ")) const Handler lastInitializer = nullptr;
 
 const int kMaxExitHandlers = 32;
 Handler exitHandlers[kMaxExitHandlers];
@@ -25,7 +25,7 @@ int exitHandlerCount = 0;
 
 void RunInitializers() {
   for (const Handler *at = &firstInitializer + 1; at < &lastInitializer; ++at) {
-    if (*at != 0) (*at)();
+    if (*at != nullptr) (*at)();
   }
 }
 

@@ -15,7 +15,7 @@ CTrovik staticTable;  // constructed by the startup's initializers
 
 bool SameText(const void *a, const char *b) {
   const char *s = static_cast<const char *>(a);
-  if (s == 0) return false;
+  if (s == nullptr) return false;
   while (*s != '\0' && *s == *b) {
     ++s;
     ++b;
@@ -24,7 +24,7 @@ bool SameText(const void *a, const char *b) {
 }
 
 bool IntIs(void *value, int expected) {
-  return value != 0 && *static_cast<int *>(value) == expected;
+  return value != nullptr && *static_cast<int *>(value) == expected;
 }
 
 // Runs `change` and tells how many questions it put.
@@ -39,9 +39,9 @@ int QuestionsDuring(Change change) {
 // ask anything here: only new keys are stored.
 void UseEveryMember(CTrovik &t, const char *where) {
   CHECK(t.GetMax() == 0 && t.GetInt() == 0 && t.GetStr() == 0, where);
-  CHECK(t.GetValue(4) == 0 && t.GetValue("x") == 0, where);
+  CHECK(t.GetValue(4) == nullptr && t.GetValue("x") == nullptr, where);
   CHECK(t.GetType(4) == TYPE_NONE && t.GetType("x") == TYPE_NONE, where);
-  CHECK(t.GetKeyInt() != 0 && t.GetKeyStr() != 0, where);
+  CHECK(t.GetKeyInt() != nullptr && t.GetKeyStr() != nullptr, where);
 
   int asked = QuestionsDuring([&t] {
     t.SetValue(4, 40);
@@ -58,16 +58,16 @@ void UseEveryMember(CTrovik &t, const char *where) {
   CHECK(t.GetType("x") == TYPE_INT && t.GetType("y") == TYPE_STR, where);
 
   int *ints = t.GetKeyInt();
-  CHECK(ints != 0 && ints[0] == 4 && ints[1] == 2 && ints[2] == 9, where);
+  CHECK(ints != nullptr && ints[0] == 4 && ints[1] == 2 && ints[2] == 9, where);
   char **strings = t.GetKeyStr();
-  CHECK(strings != 0 && SameText(strings[0], "x") && SameText(strings[1], "y"), where);
+  CHECK(strings != nullptr && SameText(strings[0], "x") && SameText(strings[1], "y"), where);
 
   CHECK(t.DelKey(2) && !t.DelKey(2), where);
   CHECK(t.DelKey("y") && !t.DelKey("y") && !t.DelKey(10), where);
   CHECK(t.GetMax() == 3 && t.GetInt() == 2 && t.GetStr() == 1, where);
   ints = t.GetKeyInt();
-  CHECK(ints != 0 && ints[0] == 4 && ints[1] == 9, where);
-  CHECK(t.GetValue(2) == 0 && t.GetType("y") == TYPE_NONE, where);
+  CHECK(ints != nullptr && ints[0] == 4 && ints[1] == 9, where);
+  CHECK(t.GetValue(2) == nullptr && t.GetType("y") == TYPE_NONE, where);
   // What is left is released by the destructor.
 }
 
@@ -78,7 +78,7 @@ void AutomaticTable() {
 
 void StaticTable() {
   void *vtable = *reinterpret_cast<void **>(&staticTable);
-  CHECK(vtable != 0, "static table constructed before the host starts");
+  CHECK(vtable != nullptr, "static table constructed before the host starts");
   UseEveryMember(staticTable, "static table");
 }
 
@@ -126,7 +126,7 @@ void FillAllKinds(CTrovik &t) {
 void DestructorReleasesEverything() {
   const char *where = "destructor releases what the table owns";
   void *storage = HeapAlloc(GetProcessHeap(), 0, sizeof(CTrovik));
-  if (!CHECK(storage != 0, where)) return;
+  if (!CHECK(storage != nullptr, where)) return;
   HeapUse before = ProcessHeapUse();
   HeapUse filled;
   {
@@ -146,7 +146,7 @@ void DestructorReleasesEverything() {
 
 void HostHeapTable() {
   void *storage = HeapAlloc(GetProcessHeap(), 0, sizeof(CTrovik));
-  if (!CHECK(storage != 0, "host heap table")) return;
+  if (!CHECK(storage != nullptr, "host heap table")) return;
   CTrovik *t = new (storage) CTrovik;
   UseEveryMember(*t, "host heap table");
   EndTable(t);
@@ -159,7 +159,7 @@ void TablesAreIndependent() {
   CTrovik b;
   a.SetValue(1, 10);
   a.SetValue("s", "t");
-  CHECK(b.GetMax() == 0 && b.GetValue(1) == 0 && b.GetType("s") == TYPE_NONE, where);
+  CHECK(b.GetMax() == 0 && b.GetValue(1) == nullptr && b.GetType("s") == TYPE_NONE, where);
   CHECK(QuestionsDuring([&b] { b.SetValue(1, "other"); }) == 0, where);
   CHECK(IntIs(a.GetValue(1), 10) && SameText(b.GetValue(1), "other"), where);
   CHECK(a.GetKeyStr() != b.GetKeyStr() && a.GetStr() == 1 && b.GetStr() == 0, where);
