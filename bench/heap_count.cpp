@@ -1,7 +1,8 @@
 #include "bench/heap_count.h"
 
 #include <cstdlib>
-#include <new>
+
+#include "test/support/global_new.h"
 
 namespace bench {
 namespace {
@@ -38,29 +39,10 @@ void Release(void *p) {
   std::free(block);
 }
 
-void *AllocateOrThrow(std::size_t size) {
-  void *p = Allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
 }  // namespace
 
 Held HeldNow() { return held; }
 
 }  // namespace bench
 
-using bench::Allocate;
-using bench::AllocateOrThrow;
-using bench::Release;
-
-void *operator new(std::size_t size) { return AllocateOrThrow(size); }
-void *operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
-void operator delete(void *p) noexcept { Release(p); }
-void operator delete[](void *p) noexcept { Release(p); }
-void operator delete(void *p, std::size_t) noexcept { Release(p); }
-void operator delete[](void *p, std::size_t) noexcept { Release(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { Release(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { Release(p); }
+TROVIK_REPLACE_GLOBAL_NEW(bench::Allocate, bench::Release)

@@ -84,7 +84,7 @@ void CTrovik::Ops::Insert(CTrovik &t, typename trovik::Arg<Key>::Type key,
   // exactly max entries, and for a move one entry fewer in the sibling.
   bool moving = atSibling >= 0;
   int entries = moving ? t.max : t.max + 1;
-  trovik::Block<IndexEntry> index(static_cast<trovik::Size>(entries));
+  trovik::Block<IndexEntry> index(trovik::NewArray<IndexEntry>(static_cast<trovik::Size>(entries)));
   if (!index.ok() || !home.Reserve(home.count + 1)) return;
   if (moving && !sibling.Reserve(sibling.count - 1)) return;
 

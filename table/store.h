@@ -41,6 +41,27 @@ void CopyElements(T *to, const T *from, int count) {
   CopyBytes(to, from, static_cast<Size>(count) * sizeof(T));
 }
 
+// A new array the table may adopt; released unless taken. Null when its
+// allocation failed.
+template <class T>
+class Block {
+ public:
+  explicit Block(T *data) : data_(data) {}
+  ~Block() { delete[] data_; }
+  Block(const Block &) = delete;
+  Block &operator=(const Block &) = delete;
+  bool ok() const { return data_ != nullptr; }
+  const T *get() const { return data_; }
+  T *Take() {
+    T *taken = data_;
+    data_ = nullptr;
+    return taken;
+  }
+
+ private:
+  T *data_;
+};
+
 // A value the table may adopt: an integer is itself, a string is copied.
 // The copy is released unless taken.
 template <class T>
@@ -59,41 +80,9 @@ class Owned<int> {
 };
 
 template <>
-class Owned<char *> {
+class Owned<char *> : public Block<char> {
  public:
-  explicit Owned(const char *text) : copy_(CopyString(text)) {}
-  ~Owned() { delete[] copy_; }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-  bool ok() const { return copy_ != nullptr; }
-  const char *get() const { return copy_; }
-  char *Take() {
-    char *taken = copy_;
-    copy_ = nullptr;
-    return taken;
-  }
-
- private:
-  char *copy_;
-};
-
-// A new array the table may adopt; released unless taken.
-template <class T>
-class Block {
- public:
-  explicit Block(Size count) : data_(NewArray<T>(count)) {}
-  ~Block() { delete[] data_; }
-  Block(const Block &) = delete;
-  Block &operator=(const Block &) = delete;
-  bool ok() const { return data_ != nullptr; }
-  T *Take() {
-    T *taken = data_;
-    data_ = nullptr;
-    return taken;
-  }
-
- private:
-  T *data_;
+  explicit Owned(const char *text) : Block<char>(CopyString(text)) {}
 };
 
 }  // namespace trovik

@@ -1,7 +1,8 @@
 #include "test/support/allocations.h"
 
 #include <cstdlib>
-#include <new>
+
+#include "test/support/global_new.h"
 
 namespace trovik::test {
 namespace {
@@ -61,23 +62,8 @@ void Release(void *p) {
   std::free(p);
 }
 
-void *AllocateOrThrow(std::size_t size) {
-  void *p = Allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
 }  // namespace
 
-void *operator new(std::size_t size) { return AllocateOrThrow(size); }
-void *operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
-void operator delete(void *p) noexcept { Release(p); }
-void operator delete[](void *p) noexcept { Release(p); }
-void operator delete(void *p, std::size_t) noexcept { Release(p); }
-void operator delete[](void *p, std::size_t) noexcept { Release(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { Release(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { Release(p); }
+TROVIK_REPLACE_GLOBAL_NEW(Allocate, Release)
 
 #endif  // TROVIK_SANITIZER_OWNS_NEW
