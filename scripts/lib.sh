@@ -28,5 +28,6 @@ need_packages() {
 
 # What every build here needs.
 need_build_tools() {
-  need_packages cmake ninja-build g++ clang lld llvm libgtest-dev pkg-config libsdl2-dev
+  need_packages cmake ninja-build g++ clang libclang-rt-14-dev lld llvm libgtest-dev pkg-config \
+    libsdl2-dev
 }
