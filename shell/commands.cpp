@@ -6,7 +6,9 @@
 
 namespace trovik::shell {
 
-const char Commands::kHelp[] =
+namespace {
+
+const char kHelp[] =
     "Commands (KEY and VALUE: a 32-bit integer, or a string; \"quote\" a string\n"
     "that looks like a number, or holds blanks, with \\\" and \\\\ as escapes):\n"
     "  set KEY VALUE   store VALUE under KEY; asks before it replaces a value\n"
@@ -17,8 +19,6 @@ const char Commands::kHelp[] =
     "  count           count the entries\n"
     "  help            show this\n"
     "  quit            leave (so does end of input)\n";
-
-namespace {
 
 std::string KeyText(const Token &key) { return key.isInt ? key.text : Quote(key.text); }
 
@@ -35,8 +35,8 @@ std::string Entry(CTrovik &table, const std::string &shown, Key key) {
 }
 
 std::string Entry(CTrovik &table, const Token &key) {
-  return key.isInt ? Entry(table, key.text, key.number)
-                   : Entry(table, Quote(key.text), key.text.c_str());
+  return key.isInt ? Entry(table, KeyText(key), key.number)
+                   : Entry(table, KeyText(key), key.text.c_str());
 }
 
 unsigned char TypeOf(CTrovik &table, const Token &key) {
@@ -67,16 +67,53 @@ std::string Keys(CTrovik &table) {
   return out;
 }
 
+using Arguments = std::vector<Token>;  // the command's own word first
+
+// What `set` shows: the key's entry afterwards, marked when a present key
+// kept its value (the replacement was refused, or gave the same value).
+std::string RunSet(CTrovik &table, const Arguments &a) {
+  bool wasPresent = TypeOf(table, a[1]) != TYPE_NONE;
+  std::string before = Entry(table, a[1]);
+  Set(table, a[1], a[2]);
+  std::string after = Entry(table, a[1]);
+  return after + (wasPresent && after == before ? " (unchanged)" : "") + "\n";
+}
+
+std::string RunGet(CTrovik &table, const Arguments &a) { return Entry(table, a[1]) + "\n"; }
+
+std::string RunType(CTrovik &table, const Arguments &a) {
+  return std::string(KindName(TypeOf(table, a[1]))) + "\n";
+}
+
+std::string RunDel(CTrovik &table, const Arguments &a) {
+  const Token &key = a[1];
+  bool removed = key.isInt ? table.DelKey(key.number) : table.DelKey(key.text.c_str());
+  return (removed ? "deleted " + KeyText(key) : KeyText(key) + ": not found") + "\n";
+}
+
+std::string RunKeys(CTrovik &table, const Arguments &) { return Keys(table) + "\n"; }
+
+std::string RunCount(CTrovik &table, const Arguments &) {
+  return std::to_string(table.GetMax()) +
+         " entries (integer keys: " + std::to_string(table.GetInt()) +
+         ", string keys: " + std::to_string(table.GetStr()) + ")\n";
+}
+
+std::string RunHelp(CTrovik &, const Arguments &) { return kHelp; }
+
 struct Command {
   const char *name;
   size_t arguments;
   const char *usage;
+  std::string (*run)(CTrovik &, const Arguments &);  // null: leave the shell
 };
 
 const Command kCommands[] = {
-    {"set", 2, "set KEY VALUE"}, {"get", 1, "get KEY"}, {"type", 1, "type KEY"},
-    {"del", 1, "del KEY"},       {"keys", 0, "keys"},   {"count", 0, "count"},
-    {"help", 0, "help"},         {"quit", 0, "quit"},   {"exit", 0, "exit"},
+    {"set", 2, "set KEY VALUE", RunSet}, {"get", 1, "get KEY", RunGet},
+    {"type", 1, "type KEY", RunType},    {"del", 1, "del KEY", RunDel},
+    {"keys", 0, "keys", RunKeys},        {"count", 0, "count", RunCount},
+    {"help", 0, "help", RunHelp},        {"quit", 0, "quit", nullptr},
+    {"exit", 0, "exit", nullptr},
 };
 
 const Command *Find(const Token &word) {
@@ -90,7 +127,7 @@ const Command *Find(const Token &word) {
 }  // namespace
 
 bool Commands::Run(const std::string &line) {
-  std::vector<Token> tokens;
+  Arguments tokens;
   std::string error;
   if (!Tokenize(line, tokens, error)) {
     err_ << "error: " << error << "\n";
@@ -106,30 +143,8 @@ bool Commands::Run(const std::string &line) {
     err_ << "error: usage: " << command->usage << "\n";
     return true;
   }
-  const std::string name = command->name;
-  if (name == "quit" || name == "exit") return false;
-  if (name == "set") {
-    bool wasPresent = TypeOf(table_, tokens[1]) != TYPE_NONE;
-    std::string before = Entry(table_, tokens[1]);
-    Set(table_, tokens[1], tokens[2]);
-    std::string after = Entry(table_, tokens[1]);
-    out_ << after << (wasPresent && after == before ? " (unchanged)" : "") << "\n";
-  } else if (name == "get") {
-    out_ << Entry(table_, tokens[1]) << "\n";
-  } else if (name == "type") {
-    out_ << KindName(TypeOf(table_, tokens[1])) << "\n";
-  } else if (name == "del") {
-    const Token &key = tokens[1];
-    bool removed = key.isInt ? table_.DelKey(key.number) : table_.DelKey(key.text.c_str());
-    out_ << (removed ? "deleted " + KeyText(key) : KeyText(key) + ": not found") << "\n";
-  } else if (name == "keys") {
-    out_ << Keys(table_) << "\n";
-  } else if (name == "count") {
-    out_ << table_.GetMax() << " entries (integer keys: " << table_.GetInt()
-         << ", string keys: " << table_.GetStr() << ")\n";
-  } else {
-    out_ << kHelp;
-  }
+  if (command->run == nullptr) return false;
+  out_ << command->run(table_, tokens);
   return true;
 }
 

@@ -19,8 +19,6 @@ class Commands {
   // Runs one input line. False when the line asks to quit.
   bool Run(const std::string &line);
 
-  static const char kHelp[];
-
  private:
   CTrovik &table_;
   std::ostream &out_;
