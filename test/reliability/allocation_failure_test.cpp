@@ -65,20 +65,16 @@ struct Call {
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
 
-// Formatting a result is the test's own bookkeeping, never failed.
-std::string IntList(const int *list, int count) {
-  UncountedScope bookkeeping;
-  if (list == nullptr) return "null";
-  std::string out;
-  for (int i = 0; i < count; ++i) out += std::to_string(list[i]) + " ";
-  return out;
-}
+std::string Shown(int key) { return std::to_string(key); }
+std::string Shown(const char *key) { return Quoted(key); }
 
-std::string StrList(char *const *list, int count) {
+// Formatting a result is the test's own bookkeeping, never failed.
+template <class Key>
+std::string ListText(const Key *list, int count) {
   UncountedScope bookkeeping;
   if (list == nullptr) return "null";
   std::string out;
-  for (int i = 0; i < count; ++i) out += Quoted(list[i]) + " ";
+  for (int i = 0; i < count; ++i) out += Shown(list[i]) + " ";
   return out;
 }
 
@@ -173,8 +169,8 @@ std::vector<Call> CallsFor(CTrovik &filled) {
        ""},
       {"del absent int key", {}, [](CTrovik &t) { return Bool(t.DelKey(-5)); }, "false"},
       {"del absent string key", {}, [](CTrovik &t) { return Bool(t.DelKey("new")); }, "false"},
-      {"GetKeyInt", {}, [](CTrovik &t) { return IntList(t.GetKeyInt(), t.GetInt()); }, "null"},
-      {"GetKeyStr", {}, [](CTrovik &t) { return StrList(t.GetKeyStr(), t.GetStr()); }, "null"},
+      {"GetKeyInt", {}, [](CTrovik &t) { return ListText(t.GetKeyInt(), t.GetInt()); }, "null"},
+      {"GetKeyStr", {}, [](CTrovik &t) { return ListText(t.GetKeyStr(), t.GetStr()); }, "null"},
   };
   Representatives r = Pick(filled);
   for (int key : r.intInt) CallsForKey(calls, key, true);
@@ -191,15 +187,15 @@ struct HeldLists {
         strs(t.GetKeyStr()),
         intCount(t.GetInt()),
         strCount(t.GetStr()),
-        intText(IntList(ints, intCount)),
-        strText(StrList(strs, strCount)) {}
+        intText(ListText(ints, intCount)),
+        strText(ListText(strs, strCount)) {}
   // A list stays valid until its own member is called again and succeeds.
   void ExpectIntact(const Call &call, const std::string &result) const {
     if (call.name != "GetKeyInt" || result == "null") {
-      EXPECT_EQ(IntList(ints, intCount), intText);
+      EXPECT_EQ(ListText(ints, intCount), intText);
     }
     if (call.name != "GetKeyStr" || result == "null") {
-      EXPECT_EQ(StrList(strs, strCount), strText);
+      EXPECT_EQ(ListText(strs, strCount), strText);
     }
   }
   int *ints;
