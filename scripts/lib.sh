@@ -20,10 +20,12 @@ need_packages() {
     exit 1
   fi
   if [ -z "${TROVIK_APT_UPDATED:-}" ]; then
-    apt-get update -q >/dev/null
+    apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null
     TROVIK_APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  # Waits for another install to finish rather than failing on dpkg's lock.
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # What every build here needs.
