@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "test/support/global_new.h"
+#include "support/global_new.h"
 
 namespace bench {
 namespace {

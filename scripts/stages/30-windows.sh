@@ -23,5 +23,5 @@ need_packages clang-tools-14 lld llvm wine wine32:i386
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$TROVIK_JOBS"
 # Made once, before the tests: tests starting together would race to make it.
-sh test/windows/wine_prefix.sh "$TROVIK_ROOT/build/windows/wine-prefix"
+sh scripts/wine-prefix "$TROVIK_ROOT/build/windows/wine-prefix"
 ctest --preset windows

@@ -4,8 +4,8 @@
 // std::bad_alloc where `allocate` fails. Used once per program, at namespace
 // scope.
 
-#ifndef TROVIK_TEST_GLOBAL_NEW_H
-#define TROVIK_TEST_GLOBAL_NEW_H
+#ifndef TROVIK_SUPPORT_GLOBAL_NEW_H
+#define TROVIK_SUPPORT_GLOBAL_NEW_H
 
 #include <cstddef>
 #include <new>
@@ -31,4 +31,4 @@
   void operator delete(void *p, const std::nothrow_t &) noexcept { release(p); }                   \
   void operator delete[](void *p, const std::nothrow_t &) noexcept { release(p); }
 
-#endif  // TROVIK_TEST_GLOBAL_NEW_H
+#endif  // TROVIK_SUPPORT_GLOBAL_NEW_H
