@@ -8,22 +8,31 @@ namespace trovik {
 
 enum class Answer { kYes, kNo, kCannotAsk };
 
-// A desktop dialog, when a display is reachable and SDL2 can be loaded;
-// kCannotAsk when it cannot be shown. Text and caption are UTF-8.
+// Each way takes the text and caption as the table gives them, NUL-terminated
+// Windows-1251 bytes, and converts them into what it shows them in.
+
+// A desktop dialog, when a display is reachable; kCannotAsk when it cannot be
+// shown.
 Answer AskOnDesktop(const char *text, const char *caption);
 
-// The controlling terminal, /dev/tty; kCannotAsk when there is none. Text and
-// caption are UTF-8.
+// The controlling terminal, /dev/tty, in the codeset of the environment's
+// locale; kCannotAsk when there is none.
 Answer AskOnTerminal(const char *text, const char *caption);
 
-// A UTF-8 copy of Windows-1251 bytes, for display. Owns its storage; empty
-// (null) only when memory runs out.
-class Utf8 {
+// The iconv name of the table's codeset.
+inline constexpr char kWindows1251[] = "CP1251";
+
+// NUL-terminated `bytes` in codeset `from`, converted to codeset `to`. Owns its
+// storage. Null when the conversion cannot be made: no converter between the
+// two, a character `to` cannot show, a byte that is no character of `from`, or
+// memory running out. A caller then refuses or asks another way; it never
+// shows the bytes unconverted.
+class Recoded {
  public:
-  explicit Utf8(const char *cp1251);
-  ~Utf8();
-  Utf8(const Utf8 &) = delete;
-  Utf8 &operator=(const Utf8 &) = delete;
+  Recoded(const char *bytes, const char *from, const char *to);
+  ~Recoded();
+  Recoded(const Recoded &) = delete;
+  Recoded &operator=(const Recoded &) = delete;
   const char *get() const { return text_; }
 
  private:

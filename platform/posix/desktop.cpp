@@ -81,10 +81,13 @@ trovik::Answer trovik::AskOnDesktop(const char *text, const char *caption) {
   if (!DisplayReachable() || !EnvironmentLocaleIsUtf8()) return Answer::kCannotAsk;
   ShowMessageBoxFn show = ShowMessageBox();
   if (show == nullptr) return Answer::kCannotAsk;
+  Recoded utf8Text(text, kWindows1251, "UTF-8");
+  Recoded utf8Caption(caption, kWindows1251, "UTF-8");
+  if (utf8Text.get() == nullptr || utf8Caption.get() == nullptr) return Answer::kCannotAsk;
   SDL_MessageBoxData box = {};
   box.flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-  box.title = caption;
-  box.message = text;
+  box.title = utf8Caption.get();
+  box.message = utf8Text.get();
   box.numbuttons = sizeof kButtons / sizeof kButtons[0];
   box.buttons = kButtons;
   // On X11 SDL shows the box in a forked child, which Xlib ends with exit()

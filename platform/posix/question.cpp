@@ -15,11 +15,8 @@ const Way kWays[] = {trovik::AskOnDesktop, trovik::AskOnTerminal};
 }  // namespace
 
 bool trovik::AskYesNo(const char *text, const char *caption) {
-  Utf8 utf8Text(text);
-  Utf8 utf8Caption(caption);
-  if (utf8Text.get() == nullptr || utf8Caption.get() == nullptr) return false;
   for (Way ask : kWays) {
-    Answer answer = ask(utf8Text.get(), utf8Caption.get());
+    Answer answer = ask(text, caption);
     if (answer != Answer::kCannotAsk) return answer == Answer::kYes;
   }
   return false;

@@ -93,10 +93,13 @@ const char kAgain[] =
 }  // namespace
 
 trovik::Answer trovik::AskOnTerminal(const char *text, const char *caption) {
+  Recoded shownText(text, kWindows1251, "UTF-8");
+  Recoded shownCaption(caption, kWindows1251, "UTF-8");
+  if (shownText.get() == nullptr || shownCaption.get() == nullptr) return Answer::kNo;
   Terminal tty;
   if (!tty.open_ok()) return Answer::kCannotAsk;
-  if (!tty.Write("\n") || !tty.Write(caption) || !tty.Write("\n") || !tty.Write(text) ||
-      !tty.Write(kPrompt)) {
+  if (!tty.Write("\n") || !tty.Write(shownCaption.get()) || !tty.Write("\n") ||
+      !tty.Write(shownText.get()) || !tty.Write(kPrompt)) {
     return Answer::kCannotAsk;
   }
   char line[64];
