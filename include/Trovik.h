@@ -118,25 +118,9 @@ class TROVIK_API CTrovik {
     void *value;
   };
 
-  template <class Key, class Value>
-  class Store;    // a change to one store, prepared in full before it is made
-  struct Ops;     // the procedures shared by all overloads
-  struct Layout;  // compile-time checks of the layout below
-
-  // Adds (key, value) at the end of a store, into arrays reserved beforehand.
-  template <class Key, class Value>
-  static void Append(Store<Key, Value> &store, Key key, Value value);
-
-  // Removes the entry at a position of a store, releasing its strings, into
-  // arrays reserved beforehand.
-  template <class Key, class Value>
-  static void RemoveAt(Store<Key, Value> &store, int position);
-
-  // Lays the index out again from the four stores. Allocates nothing.
-  void RebuildIndex();
-
-  // Asks whether a present key's value is to be replaced. True for consent.
-  bool ConfirmReplace();
+  // The implementation (table/), the only code that reads or writes the
+  // fields below; declared here to be given that access and nothing more.
+  struct Procedures;
 
   // Tables are never copied: a copy would share arrays and strings.
 #if __cplusplus >= 201103L

@@ -1,8 +1,9 @@
-// SetValue: one procedure for all four overloads, parametrised by the store of
-// the value's kind (home) and its sibling, the other store of the key's kind.
+// SetValue: one procedure for all four overloads, parametrised by the kinds of
+// the key and the value. Home is the store of the value's kind, its sibling
+// the other store of the key's kind.
 
 #include "platform/question.h"
-#include "table/store.h"
+#include "table/fields.h"
 
 namespace {
 
@@ -15,20 +16,22 @@ const char kReplaceCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
 
 }  // namespace
 
-bool CTrovik::ConfirmReplace() { return trovik::AskYesNo(kReplaceText, kReplaceCaption); }
+bool CTrovik::Procedures::ConfirmReplace() {
+  return trovik::AskYesNo(kReplaceText, kReplaceCaption);
+}
 
-void CTrovik::SetValue(int key, int value) { Ops::Insert<int, int, char *>(*this, key, value); }
+void CTrovik::SetValue(int key, int value) { Procedures::Insert<int, int>(*this, key, value); }
 
 void CTrovik::SetValue(int key, const char *value) {
-  Ops::Insert<int, char *, int>(*this, key, value);
+  Procedures::Insert<int, char *>(*this, key, value);
 }
 
 void CTrovik::SetValue(const char *key, const char *value) {
-  Ops::Insert<char *, char *, int>(*this, key, value);
+  Procedures::Insert<char *, char *>(*this, key, value);
 }
 
 void CTrovik::SetValue(const char *key, int value) {
-  Ops::Insert<char *, int, char *>(*this, key, value);
+  Procedures::Insert<char *, int>(*this, key, value);
 }
 
 namespace {
@@ -44,8 +47,9 @@ void ReplaceIndex(Entry *&index, trovik::Block<Entry> &fresh) {
 // the table meanwhile: act on the table as it stands after the answer. A key
 // occurs once among its two stores, so finding it where it was found settles
 // it; otherwise the stores are searched again.
-template <class Home, class Sibling, class Key>
-void Relocate(const Home &home, const Sibling &sibling, Key key, int &atHome, int &atSibling) {
+template <class Home, class Key>
+void Relocate(const Home &home, const typename Home::Sibling &sibling, Key key, int &atHome,
+              int &atSibling) {
   if (home.Holds(atHome, key) || sibling.Holds(atSibling, key)) return;
   atHome = home.Find(key);
   atSibling = atHome < 0 ? sibling.Find(key) : -1;
@@ -53,12 +57,14 @@ void Relocate(const Home &home, const Sibling &sibling, Key key, int &atHome, in
 
 }  // namespace
 
-template <class Key, class Value, class Other>
-void CTrovik::Ops::Insert(CTrovik &t, typename trovik::Arg<Key>::Type key,
-                          typename trovik::Arg<Value>::Type value) {
+template <class Key, class Value>
+void CTrovik::Procedures::Insert(CTrovik &t, typename trovik::Arg<Key>::Type key,
+                                 typename trovik::Arg<Value>::Type value) {
+  typedef trovik::Store<Key, Value> Home;
+  typedef typename Home::Sibling Sibling;
   if (trovik::IsNull(key) || trovik::IsNull(value)) return;
-  Store<Key, Value> home = View<Key, Value>(t);
-  Store<Key, Other> sibling = View<Key, Other>(t);
+  Home home = View<Home>(t);
+  Sibling sibling = View<Sibling>(t);
   int atHome = home.Find(key);
   int atSibling = atHome < 0 ? sibling.Find(key) : -1;
   bool present = atHome >= 0 || atSibling >= 0;
@@ -69,14 +75,14 @@ void CTrovik::Ops::Insert(CTrovik &t, typename trovik::Arg<Key>::Type key,
   trovik::Owned<Value> newValue(value);
   if (!newKey.ok() || !newValue.ok()) return;
   if (present) {
-    if (!t.ConfirmReplace()) return;
+    if (!ConfirmReplace()) return;
     Relocate(home, sibling, newKey.get(), atHome, atSibling);
   }
 
   if (atHome >= 0) {  // replace in place; the index keeps its size
     trovik::Release(home.values[atHome]);
     home.values[atHome] = newValue.Take();
-    t.RebuildIndex();
+    RebuildIndex(t);
     return;
   }
 
@@ -88,9 +94,9 @@ void CTrovik::Ops::Insert(CTrovik &t, typename trovik::Arg<Key>::Type key,
   if (!index.ok() || !home.Reserve(home.count + 1)) return;
   if (moving && !sibling.Reserve(sibling.count - 1)) return;
 
-  if (moving) RemoveAt(sibling, atSibling);
-  Append(home, newKey.Take(), newValue.Take());
+  if (moving) sibling.RemoveAt(atSibling);
+  home.Append(newKey.Take(), newValue.Take());
   ReplaceIndex(t.index, index);
   t.max = entries;
-  t.RebuildIndex();
+  RebuildIndex(t);
 }

@@ -2,7 +2,7 @@
 // then the copies they point to, so releasing the list releases its strings
 // and the declared fields need not count them.
 
-#include "table/store.h"
+#include "table/fields.h"
 
 namespace {
 

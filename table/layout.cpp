@@ -1,15 +1,15 @@
 // The layout that hosts allocate must not drift: checked at compile time for
-// 32-bit and 64-bit targets. Includes nothing but the public header, so any
-// target's compiler can check it without a C++ library.
+// 32-bit and 64-bit targets. Includes nothing beyond the public header, so
+// any target's compiler can check it without a C++ library.
 
-#include "Trovik.h"
+#include "table/procedures.h"
 
 // Every compiler this builds with lays out a class with one vptr and no
 // virtual base as offsetof expects; the warning is only about portability.
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #define TROVIK_OFFSET(field) __builtin_offsetof(CTrovik, field)
 
-struct CTrovik::Layout {
+struct CTrovik::Procedures::Layout {
   static const unsigned long P = sizeof(void *);
   static const unsigned long kPointers = P == 4 ? 24 : 32;  // after vptr and five ints
 

@@ -1,28 +1,28 @@
 // GetValue and GetType: a linear scan of the two stores of the key's kind,
 // integer-valued store first, which is the order of the index.
 
-#include "table/store.h"
+#include "table/fields.h"
 
-void *CTrovik::GetValue(int key) { return Ops::Lookup<int>(*this, key); }
-void *CTrovik::GetValue(const char *key) { return Ops::Lookup<char *>(*this, key); }
-unsigned char CTrovik::GetType(int key) { return Ops::TypeOf<int>(*this, key); }
-unsigned char CTrovik::GetType(const char *key) { return Ops::TypeOf<char *>(*this, key); }
+void *CTrovik::GetValue(int key) { return Procedures::Lookup<int>(*this, key); }
+void *CTrovik::GetValue(const char *key) { return Procedures::Lookup<char *>(*this, key); }
+unsigned char CTrovik::GetType(int key) { return Procedures::TypeOf<int>(*this, key); }
+unsigned char CTrovik::GetType(const char *key) { return Procedures::TypeOf<char *>(*this, key); }
 
 template <class Key>
-void *CTrovik::Ops::Lookup(CTrovik &t, typename trovik::Arg<Key>::Type key) {
+void *CTrovik::Procedures::Lookup(CTrovik &t, typename trovik::Arg<Key>::Type key) {
   if (trovik::IsNull(key)) return nullptr;
-  Store<Key, int> ints = View<Key, int>(t);
+  trovik::Store<Key, int> ints = View<trovik::Store<Key, int> >(t);
   int at = ints.Find(key);
   if (at >= 0) return trovik::Reference(ints.values[at]);
-  Store<Key, char *> strings = View<Key, char *>(t);
+  trovik::Store<Key, char *> strings = View<trovik::Store<Key, char *> >(t);
   at = strings.Find(key);
   return at >= 0 ? trovik::Reference(strings.values[at]) : nullptr;
 }
 
 template <class Key>
-unsigned char CTrovik::Ops::TypeOf(CTrovik &t, typename trovik::Arg<Key>::Type key) {
+unsigned char CTrovik::Procedures::TypeOf(CTrovik &t, typename trovik::Arg<Key>::Type key) {
   if (trovik::IsNull(key)) return TYPE_NONE;
-  if (View<Key, int>(t).Find(key) >= 0) return TYPE_INT;
-  if (View<Key, char *>(t).Find(key) >= 0) return TYPE_STR;
+  if (View<trovik::Store<Key, int> >(t).Find(key) >= 0) return TYPE_INT;
+  if (View<trovik::Store<Key, char *> >(t).Find(key) >= 0) return TYPE_STR;
   return TYPE_NONE;
 }

@@ -1,20 +1,6 @@
 // Construction, destruction, the counters and the index.
 
-#include "table/store.h"
-
-namespace {
-
-template <class Key, class Value>
-void ReleaseEntries(Key *keys, Value *values, int count) {
-  for (int i = 0; i < count; ++i) {
-    trovik::Release(keys[i]);
-    trovik::Release(values[i]);
-  }
-  delete[] keys;
-  delete[] values;
-}
-
-}  // namespace
+#include "table/fields.h"
 
 CTrovik::CTrovik()
     : countIntInt(0),
@@ -35,10 +21,10 @@ CTrovik::CTrovik()
       keyListStr(nullptr) {}
 
 CTrovik::~CTrovik() {
-  ReleaseEntries(keysIntInt, valsIntInt, countIntInt);
-  ReleaseEntries(keysIntStr, valsIntStr, countIntStr);
-  ReleaseEntries(keysStrInt, valsStrInt, countStrInt);
-  ReleaseEntries(keysStrStr, valsStrStr, countStrStr);
+  Procedures::View<trovik::IntIntStore>(*this).ReleaseAll();
+  Procedures::View<trovik::IntStrStore>(*this).ReleaseAll();
+  Procedures::View<trovik::StrIntStore>(*this).ReleaseAll();
+  Procedures::View<trovik::StrStrStore>(*this).ReleaseAll();
   delete[] index;
   delete[] keyListInt;
   delete[] keyListStr;  // its strings live in the same block
@@ -50,22 +36,23 @@ int CTrovik::GetStr() { return countStrInt + countStrStr; }
 
 namespace {
 
-// Writes one store's entries from `at` on and returns the position after them.
-template <class Entry, class Key, class Value>
-Entry *LayOut(Entry *at, Key *keys, Value *values, int count) {
-  for (int i = 0; i < count; ++i, ++at) {
-    at->key = trovik::Reference(keys[i]);
-    at->value = trovik::Reference(values[i]);
+// Writes one index entry per entry of `store` from `at` on, and returns the
+// position after them.
+template <class Entry, class Store>
+Entry *WriteEntries(Entry *at, const Store &store) {
+  for (int i = 0; i < store.count; ++i, ++at) {
+    at->key = trovik::Reference(store.keys[i]);
+    at->value = trovik::Reference(store.values[i]);
   }
   return at;
 }
 
 }  // namespace
 
-void CTrovik::RebuildIndex() {
-  IndexEntry *at = index;
-  at = LayOut(at, keysIntInt, valsIntInt, countIntInt);
-  at = LayOut(at, keysIntStr, valsIntStr, countIntStr);
-  at = LayOut(at, keysStrInt, valsStrInt, countStrInt);
-  LayOut(at, keysStrStr, valsStrStr, countStrStr);
+void CTrovik::Procedures::RebuildIndex(CTrovik &t) {
+  IndexEntry *at = t.index;
+  at = WriteEntries(at, View<trovik::IntIntStore>(t));
+  at = WriteEntries(at, View<trovik::IntStrStore>(t));
+  at = WriteEntries(at, View<trovik::StrIntStore>(t));
+  WriteEntries(at, View<trovik::StrStrStore>(t));
 }
