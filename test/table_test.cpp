@@ -5,18 +5,16 @@
 
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "Trovik.h"
+#include "test/support/cases.h"
 #include "test/support/observe.h"
 #include "test/support/scripted_answers.h"
 
 namespace trovik::test {
 namespace {
-
-using Steps = std::function<void(CTrovik &)>;
 
 class TableTest : public ::testing::Test {
  protected:
@@ -26,33 +24,10 @@ class TableTest : public ::testing::Test {
     EXPECT_EQ(PendingAnswers(), 0u) << "a question the test expected did not come";
   }
 
-  // Every question asked carries the one text and caption, byte for byte.
-  static void ExpectQuestions(size_t count) {
-    ASSERT_EQ(QuestionsAsked().size(), count);
-    for (const Question &q : QuestionsAsked()) {
-      EXPECT_EQ(q.text, ExpectedText());
-      EXPECT_EQ(q.caption, ExpectedCaption());
-    }
-  }
-
   CTrovik table;
 };
 
-// Fills the table without a question: keys new to it.
-void Fill(CTrovik &t, const Steps &steps) {
-  steps(t);
-  ASSERT_TRUE(QuestionsAsked().empty()) << "filling asked";
-}
-
-struct SetCase {
-  const char *name;
-  Steps before;  // no questions
-  Steps act;     // the SetValue under test
-  std::vector<bool> answers;
-  const char *after;  // the whole state afterwards
-};
-
-const SetCase kSetCases[] = {
+const Case kSetCases[] = {
     {"new int key asks nothing",
      [](CTrovik &) {},
      [](CTrovik &t) { t.SetValue(3, 9); },
@@ -148,19 +123,9 @@ const SetCase kSetCases[] = {
      R"(ints [|] strs ["\xE9"=1 "\xC9"=2 |])"},
 };
 
-TEST_F(TableTest, SetValue) {
-  for (const SetCase &c : kSetCases) {
-    SCOPED_TRACE(c.name);
-    ResetAnswers();
-    CTrovik t;
-    Fill(t, c.before);
-    for (bool yes : c.answers) QueueAnswer(yes);
-    c.act(t);
-    EXPECT_EQ(Describe(t), c.after);
-    ExpectQuestions(c.answers.size());
-    EXPECT_EQ(PendingAnswers(), 0u);
-  }
-}
+class SetValue : public CaseTest {};
+TEST_P(SetValue, Behaves) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, SetValue, ::testing::ValuesIn(kSetCases), CaseName<Case>);
 
 TEST_F(TableTest, NewTableIsEmpty) {
   EXPECT_EQ(table.GetMax(), 0);
@@ -243,13 +208,6 @@ TEST_F(TableTest, IntegerAndStringLookupsStayApart) {
   EXPECT_EQ(Describe(table), R"(ints [|] strs [| "A"="a"])");
 }
 
-struct DelCase {
-  const char *name;
-  Steps before;
-  Steps act;  // DelKey calls, their results asserted inside
-  const char *after;
-};
-
 const char kThreeOfEach[] = R"(ints [| 1="a" 2="b" 3="c"] strs [| "x"="X" "y"="Y" "z"="Z"])";
 
 void ThreeOfEach(CTrovik &t) {
@@ -261,37 +219,47 @@ void ThreeOfEach(CTrovik &t) {
   t.SetValue("z", "Z");
 }
 
-const DelCase kDelCases[] = {
-    {"absent key", ThreeOfEach,
+const Case kDelCases[] = {
+    {"absent key",
+     ThreeOfEach,
      [](CTrovik &t) {
        EXPECT_FALSE(t.DelKey(4));
        EXPECT_FALSE(t.DelKey("w"));
        EXPECT_FALSE(t.DelKey("X"));
      },
+     {},
      kThreeOfEach},
-    {"first of each", ThreeOfEach,
+    {"first of each",
+     ThreeOfEach,
      [](CTrovik &t) {
        EXPECT_TRUE(t.DelKey(1));
        EXPECT_TRUE(t.DelKey("x"));
      },
+     {},
      R"(ints [| 2="b" 3="c"] strs [| "y"="Y" "z"="Z"])"},
-    {"middle of each", ThreeOfEach,
+    {"middle of each",
+     ThreeOfEach,
      [](CTrovik &t) {
        EXPECT_TRUE(t.DelKey(2));
        EXPECT_TRUE(t.DelKey("y"));
      },
+     {},
      R"(ints [| 1="a" 3="c"] strs [| "x"="X" "z"="Z"])"},
-    {"last of each", ThreeOfEach,
+    {"last of each",
+     ThreeOfEach,
      [](CTrovik &t) {
        EXPECT_TRUE(t.DelKey(3));
        EXPECT_TRUE(t.DelKey("z"));
      },
+     {},
      R"(ints [| 1="a" 2="b"] strs [| "x"="X" "y"="Y"])"},
-    {"twice", ThreeOfEach,
+    {"twice",
+     ThreeOfEach,
      [](CTrovik &t) {
        EXPECT_TRUE(t.DelKey(2));
        EXPECT_FALSE(t.DelKey(2));
      },
+     {},
      R"(ints [| 1="a" 3="c"] strs [| "x"="X" "y"="Y" "z"="Z"])"},
     {"integer-valued stores",
      [](CTrovik &t) {
@@ -304,18 +272,14 @@ const DelCase kDelCases[] = {
        EXPECT_TRUE(t.DelKey(1));
        EXPECT_TRUE(t.DelKey("q"));
      },
+     {},
      R"(ints [2=2 |] strs ["p"=1 |])"},
 };
 
-TEST_F(TableTest, DelKey) {
-  for (const DelCase &c : kDelCases) {
-    SCOPED_TRACE(c.name);
-    CTrovik t;
-    Fill(t, c.before);
-    c.act(t);
-    EXPECT_EQ(Describe(t), c.after);
-  }
-}
+// DelKey's results are checked inside each case.
+class DelKey : public CaseTest {};
+TEST_P(DelKey, Behaves) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, DelKey, ::testing::ValuesIn(kDelCases), CaseName<Case>);
 
 TEST_F(TableTest, RemovingTheLastEntryEmptiesTheTableForGood) {
   table.SetValue(5, "five");

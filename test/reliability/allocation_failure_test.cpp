@@ -2,36 +2,31 @@
 // table state, once alone and once with every allocation after it: the table
 // ends as it was or as the call leaves it when nothing fails, never in
 // between; key lists handed out earlier stay intact; a later call works; and
-// nothing leaks.
+// nothing leaks. Each call from each state is a test of its own. Below them,
+// what a table holds when nothing fails: key lists are released by the table,
+// and an empty table allocates nothing.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Trovik.h"
 #include "test/support/allocations.h"
+#include "test/support/cases.h"
 #include "test/support/observe.h"
 #include "test/support/scripted_answers.h"
 
 namespace trovik::test {
 namespace {
 
-using Fill = std::function<void(CTrovik &)>;
-
 struct State {
   const char *name;
-  Fill fill;
+  Steps fill;
 };
-
-void OnePerStore(CTrovik &t) {
-  t.SetValue(1, 10);
-  t.SetValue(2, "two");
-  t.SetValue("three", 3);
-  t.SetValue("four", "4");
-}
 
 // 300 entries over the four stores, with an empty and a long string key and
 // empty string values among them.
@@ -48,7 +43,7 @@ void Hundreds(CTrovik &t) {
 
 const State kStates[] = {
     {"empty", [](CTrovik &) {}},
-    {"one entry per store", OnePerStore},
+    {"one entry per store", OneEntryPerStore},
     {"hundreds of entries", Hundreds},
 };
 
@@ -111,7 +106,11 @@ Representatives Pick(CTrovik &t) {
 }
 
 std::string Name(int key) { return std::to_string(key); }
-std::string Name(const std::string &key) { return Quoted(key.c_str()).substr(0, 20); }
+std::string Name(const std::string &key) {
+  if (key.empty()) return "the empty key";
+  if (key.size() > 20) return "a " + std::to_string(key.size()) + "-byte key";
+  return Quoted(key.c_str());
+}
 const char *Arg(const std::string &key) { return key.c_str(); }
 int Arg(int key) { return key; }
 
@@ -209,11 +208,6 @@ struct Outcome {
   std::string result;
 };
 
-struct Campaign {
-  long sites = 0;
-  long failures = 0;
-};
-
 int Reports() {
   return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
@@ -224,10 +218,13 @@ void QueueAnswers(const Call &call) {
 }
 
 // Runs the call on a freshly filled table with no failure; counts its sites.
+// Lists are handed out first, as in FailOnce, so that both runs take the same
+// path up to the allocation that fails.
 Outcome Reference(const State &state, const Call &call, std::string &before, long &allocations) {
   CTrovik t;
   state.fill(t);
   before = Describe(t);
+  HeldLists held(t);
   QueueAnswers(call);
   ResetAllocationCount();
   std::string result = call.act(t);
@@ -266,6 +263,8 @@ bool FailOnce(const State &state, const Call &call, long nth, bool andAfter,
       EXPECT_EQ(now, after.state) << "allocation " << nth << " failed and left neither state";
       EXPECT_EQ(result, after.result);
     }
+    t.SetValue("works", "afterwards");
+    EXPECT_EQ(t.GetType("works"), TYPE_STR) << "a call after the failure";
     ResetAnswers();
   }
   if (Reports() == reports) {  // a report holds blocks of its own
@@ -274,41 +273,98 @@ bool FailOnce(const State &state, const Call &call, long nth, bool andAfter,
   return failed != 0;
 }
 
-void FailEachAllocation(const State &state, const Call &call, Campaign &campaign) {
-  std::string before;
-  long allocations = 0;
-  Outcome after = Reference(state, call, before, allocations);
-  campaign.sites += allocations;
-  for (bool andAfter : {false, true}) {
-    SCOPED_TRACE(andAfter ? "every allocation from the nth on fails" : "only the nth fails");
-    for (long nth = 1; FailOnce(state, call, nth, andAfter, before, after); ++nth) {
-      ++campaign.failures;
-    }
-  }
-}
+// One changing call from one table state.
+struct FailureCase {
+  std::string name;
+  const State *state;
+  Call call;
+};
 
-TEST(AllocationFailure, EveryAllocationOfEveryChangingCall) {
-  Campaign campaign;
-  long calls = 0;
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+
+std::vector<FailureCase> FailureCases() {
+  std::vector<FailureCase> cases;
   for (const State &state : kStates) {
-    SCOPED_TRACE(state.name);
-    std::vector<Call> stateCalls;
+    std::vector<Call> calls;
     {
       CTrovik t;
       state.fill(t);
-      stateCalls = CallsFor(t);
+      calls = CallsFor(t);
     }
-    for (const Call &call : stateCalls) {
-      SCOPED_TRACE(call.name);
-      FailEachAllocation(state, call, campaign);
-      ++calls;
+    for (Call &call : calls) {
+      cases.push_back({std::string(state.name) + ", " + call.name, &state, std::move(call)});
     }
   }
-  std::printf(
-      "allocation failure campaign: %zu states, %ld calls, %ld allocation sites, %ld failures "
-      "tried\n",
-      std::size(kStates), calls, campaign.sites, campaign.failures);
-  EXPECT_GT(campaign.failures, 0);
+  return cases;
+}
+
+// The campaign's figures over the cases run, printed at the end.
+struct Figures {
+  std::set<const State *> states;
+  long calls = 0;
+  long sites = 0;
+  long failures = 0;
+};
+
+Figures figures;
+
+class PrintFigures : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (figures.calls == 0) return;
+    std::printf(
+        "allocation failure campaign: %zu states, %ld calls, %ld allocation sites, %ld failures "
+        "tried\n",
+        figures.states.size(), figures.calls, figures.sites, figures.failures);
+  }
+};
+
+const ::testing::Environment *const kPrintFigures =
+    ::testing::AddGlobalTestEnvironment(new PrintFigures);
+
+class AllocationFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Both runs take the same path up to the failing allocation, so each of the
+// call's allocations is failed exactly once in each mode.
+TEST_P(AllocationFailure, EachInTurn) {
+  const State &state = *GetParam().state;
+  const Call &call = GetParam().call;
+  std::string before;
+  long allocations = 0;
+  Outcome after = Reference(state, call, before, allocations);
+  for (bool andAfter : {false, true}) {
+    SCOPED_TRACE(andAfter ? "every allocation from the nth on fails" : "only the nth fails");
+    long tried = 0;
+    for (long nth = 1; FailOnce(state, call, nth, andAfter, before, after); ++nth) ++tried;
+    EXPECT_EQ(tried, allocations) << "allocations failed in turn";
+    figures.failures += tried;
+  }
+  figures.states.insert(&state);
+  figures.sites += allocations;
+  ++figures.calls;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, AllocationFailure, ::testing::ValuesIn(FailureCases()),
+                         CaseName<FailureCase>);
+
+TEST(Allocations, KeyListCopiesAreReleasedByTheTable) {
+  long baseline = LiveBlocks();
+  {
+    CTrovik t;
+    for (int i = 0; i < 10; ++i) t.SetValue(("key" + std::to_string(i)).c_str(), i);
+    long withEntries = LiveBlocks();
+    for (int i = 0; i < 100; ++i) EXPECT_NE(t.GetKeyStr(), nullptr);
+    EXPECT_LE(LiveBlocks(), withEntries + 1) << "each list is released at the next call";
+  }
+  EXPECT_EQ(LiveBlocks(), baseline) << "and the last one at destruction";
+}
+
+TEST(Allocations, EmptyTableAllocatesNothing) {
+  long baseline = LiveBlocks();
+  ResetAllocationCount();
+  { CTrovik t; }
+  EXPECT_EQ(AllocationCount(), 0);
+  EXPECT_EQ(LiveBlocks(), baseline);
 }
 
 }  // namespace

@@ -1,43 +1,27 @@
 // Hostile and boundary input in one table of cases: null and empty strings,
 // every byte value, a 1 MiB key and value, extreme integers, arguments that
 // point into the table's own storage on every path of SetValue, and re-entry
-// while the question is open. Each case compares the whole state afterwards
-// and the number of questions asked.
+// while the question is open. Each case is a test of its own, compared on the
+// whole state afterwards and on the questions asked.
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "Trovik.h"
+#include "test/support/cases.h"
 #include "test/support/observe.h"
 #include "test/support/scripted_answers.h"
 
 namespace trovik::test {
 namespace {
 
-using Steps = std::function<void(CTrovik &)>;
-
-struct Case {
-  std::string name;
-  Steps before;               // asks nothing
-  Steps act;                  // may install a WhileAsking hook
-  std::vector<bool> answers;  // one per question, in the order asked
-  std::string after;
-};
-
 const char *Text(CTrovik &t, int key) { return static_cast<const char *>(t.GetValue(key)); }
 const char *Text(CTrovik &t, const char *key) { return static_cast<const char *>(t.GetValue(key)); }
 
-void Mixed(CTrovik &t) {
-  t.SetValue(1, 10);
-  t.SetValue(2, "two");
-  t.SetValue("three", 3);
-  t.SetValue("four", "4");
-}
-const char kMixed[] = R"(ints [1=10 | 2="two"] strs ["three"=3 | "four"="4"])";
+void OneInt(CTrovik &t) { t.SetValue(1, 1); }
 
 std::string AllBytes() {
   std::string s;
@@ -70,9 +54,25 @@ const std::string &Mebibyte(char c) {
 
 std::vector<Case> Cases() {
   return {
+      // Null strings do nothing and ask nothing, wherever they are passed.
+      {"null strings do nothing",
+       OneEntryPerStore,
+       [](CTrovik &t) {
+         const char *none = nullptr;
+         t.SetValue(none, 1);
+         t.SetValue(none, "v");
+         t.SetValue("k", none);
+         t.SetValue(1, none);
+         t.SetValue(none, none);
+         EXPECT_EQ(t.GetValue(none), nullptr);
+         EXPECT_EQ(t.GetType(none), TYPE_NONE);
+         EXPECT_FALSE(t.DelKey(none));
+       },
+       {},
+       kOneEntryPerStore},
       // Null strings where a key is present still do nothing and ask nothing.
       {"null value for present keys",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          const char *none = nullptr;
          t.SetValue(1, none);
@@ -81,7 +81,7 @@ std::vector<Case> Cases() {
          t.SetValue("four", none);
        },
        {},
-       kMixed},
+       kOneEntryPerStore},
 
       // Empty strings are keys and values like any other, on every path.
       {"empty key replaced, moved and removed",
@@ -176,22 +176,22 @@ std::vector<Case> Cases() {
       // Arguments pointing into the table: each path of SetValue, with the
       // pointer into what that very call releases wherever one can be.
       {"new int key, value is another key's value",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) { t.SetValue(3, Text(t, 2)); },
        {},
        R"(ints [1=10 | 2="two" 3="two"] strs ["three"=3 | "four"="4"])"},
       {"int key moves to a string value from the key list",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) { t.SetValue(1, t.GetKeyStr()[0]); },
        {true},
        R"(ints [| 2="two" 1="three"] strs ["three"=3 | "four"="4"])"},
       {"int key replaces its string value with another key's value",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) { t.SetValue(2, Text(t, "four")); },
        {true},
        R"(ints [1=10 | 2="4"] strs ["three"=3 | "four"="4"])"},
       {"new string key from a list of a removed key",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          char **keys = t.GetKeyStr();
          EXPECT_TRUE(t.DelKey(keys[0]));
@@ -200,17 +200,17 @@ std::vector<Case> Cases() {
        {},
        R"(ints [1=10 | 2="two"] strs ["three"=5 | "four"="4"])"},
       {"new string key and value, both the same stored value",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) { t.SetValue(Text(t, 2), Text(t, 2)); },
        {},
        R"(ints [1=10 | 2="two"] strs ["three"=3 | "four"="4" "two"="two"])"},
       {"string key replaces its value with its own value",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) { t.SetValue("four", Text(t, "four")); },
        {true},
-       kMixed},
+       kOneEntryPerStore},
       {"string key from the list replaces its int value",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) { t.SetValue(t.GetKeyStr()[0], 33); },
        {true},
        R"(ints [1=10 | 2="two"] strs ["three"=33 | "four"="4"])"},
@@ -224,9 +224,24 @@ std::vector<Case> Cases() {
        {true},
        R"(ints [|] strs ["k"=1 |])"},
 
+      {"arguments from the table on replace, move and move back",
+       [](CTrovik &t) {
+         t.SetValue("k", "k");
+         t.SetValue(1, "one");
+       },
+       [](CTrovik &t) {
+         t.SetValue(1, Text(t, 1));    // its own value
+         t.SetValue(Text(t, "k"), 5);  // the value of the key that moves
+         char **keys = t.GetKeyStr();
+         t.SetValue(keys[0], Text(t, 1));  // a list string as key
+         t.SetValue(keys[0], keys[0]);
+       },
+       {true, true, true, true},
+       R"(ints [| 1="one"] strs [| "k"="k"])"},
+
       // Re-entry while the question is open.
       {"reads inside the question see the table before the answer",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          WhileAsking([&t] {
            EXPECT_EQ(*static_cast<int *>(t.GetValue(1)), 10);
@@ -240,7 +255,7 @@ std::vector<Case> Cases() {
        {true},
        R"(ints [| 2="two" 1="one"] strs ["three"=3 | "four"="4"])"},
       {"string keys added and removed inside the question",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          WhileAsking([&t] {
            for (int i = 0; i < 5; ++i) t.SetValue(("n" + std::to_string(i)).c_str(), i);
@@ -251,7 +266,7 @@ std::vector<Case> Cases() {
        {true},
        R"(ints [1=10 | 2="two"] strs ["n0"=0 "n1"=1 "n2"=2 "n3"=3 "n4"=4 "four"=4 |])"},
       {"a nested SetValue that asks, of another key",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          WhileAsking([&t] { t.SetValue("three", "3"); });
          t.SetValue(2, 2);
@@ -259,7 +274,7 @@ std::vector<Case> Cases() {
        {true, true},
        R"(ints [1=10 2=2 |] strs [| "four"="4" "three"="3"])"},
       {"a nested SetValue of the same key: the outer one, answered last, wins",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          WhileAsking([&t] { t.SetValue("four", "nested"); });
          t.SetValue("four", "outer");
@@ -267,7 +282,7 @@ std::vector<Case> Cases() {
        {true, true},
        R"(ints [1=10 | 2="two"] strs ["three"=3 | "four"="outer"])"},
       {"key removed inside a refused question stays removed",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          WhileAsking([&t] { EXPECT_TRUE(t.DelKey(2)); });
          t.SetValue(2, 2);
@@ -275,7 +290,7 @@ std::vector<Case> Cases() {
        {false},
        R"(ints [1=10 |] strs ["three"=3 | "four"="4"])"},
       {"the arguments' storage is released inside the question",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          char **keys = t.GetKeyStr();
          WhileAsking([&t] {
@@ -287,7 +302,7 @@ std::vector<Case> Cases() {
        {true, true},
        R"(ints [1=10 | 2="released"] strs [| "four"="4" "three"="two"])"},
       {"questions nested two deep",
-       Mixed,
+       OneEntryPerStore,
        [](CTrovik &t) {
          WhileAsking([&t] {
            WhileAsking([&t] { t.SetValue(1, 11); });
@@ -297,25 +312,61 @@ std::vector<Case> Cases() {
        },
        {true, false, true},
        R"(ints [1=11 | 2="two"] strs ["three"=3 | "four"="40"])"},
+
+      // The table changed inside the question of SetValue(1, 2) on [1=1], which
+      // is then answered yes: the answer applies to the table as it is then.
+      {"key removed inside the question: added anew",
+       OneInt,
+       [](CTrovik &t) {
+         WhileAsking([&t] { EXPECT_TRUE(t.DelKey(1)); });
+         t.SetValue(1, 2);
+       },
+       {true},
+       R"(ints [1=2 |] strs [|])"},
+      {"another key in its place inside the question: added anew",
+       OneInt,
+       [](CTrovik &t) {
+         WhileAsking([&t] {
+           EXPECT_TRUE(t.DelKey(1));
+           t.SetValue(3, 3);
+         });
+         t.SetValue(1, 2);
+       },
+       {true},
+       R"(ints [3=3 1=2 |] strs [|])"},
+      {"key moved inside the question: moved back",
+       OneInt,
+       [](CTrovik &t) {
+         WhileAsking([&t] { t.SetValue(1, "x"); });
+         t.SetValue(1, 2);
+       },
+       {true, true},
+       R"(ints [1=2 |] strs [|])"},
+      {"nested question refused, outer one consented",
+       OneInt,
+       [](CTrovik &t) {
+         WhileAsking([&t] { t.SetValue(1, "x"); });
+         t.SetValue(1, 2);
+       },
+       {false, true},
+       R"(ints [1=2 |] strs [|])"},
+      {"stores regrown inside the question",
+       OneInt,
+       [](CTrovik &t) {
+         WhileAsking([&t] {
+           for (int k = 10; k < 20; ++k) t.SetValue(k, k);
+           t.GetKeyInt();
+         });
+         t.SetValue(1, 2);
+       },
+       {true},
+       R"(ints [1=2 10=10 11=11 12=12 13=13 14=14 15=15 16=16 17=17 18=18 19=19 |] strs [|])"},
   };
 }
 
-TEST(HostileInput, EveryCase) {
-  for (const Case &c : Cases()) {
-    SCOPED_TRACE(c.name);
-    ResetAnswers();
-    CTrovik t;
-    c.before(t);
-    ASSERT_TRUE(QuestionsAsked().empty()) << "filling asked";
-    for (bool yes : c.answers) QueueAnswer(yes);
-    c.act(t);
-    EXPECT_EQ(Describe(t), c.after);
-    EXPECT_EQ(QuestionsAsked().size(), c.answers.size());
-    EXPECT_EQ(PendingAnswers(), 0u);
-    EXPECT_EQ(UnscriptedQuestions(), 0);
-    ResetAnswers();
-  }
-}
+class HostileInput : public CaseTest {};
+TEST_P(HostileInput, Behaves) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Reliability, HostileInput, ::testing::ValuesIn(Cases()), CaseName<Case>);
 
 }  // namespace
 }  // namespace trovik::test
