@@ -1,6 +1,6 @@
-"""Runs the test host of the shipped library the way a person would meet it:
-with a pseudo-terminal as its controlling terminal, and, where asked, on a
-virtual X display of its own.
+"""Runs programs of the shipped library the way a person would meet them:
+with a pseudo-terminal as their controlling terminal, and, where asked, on a
+virtual X display of their own.
 
 Paths come from the environment that CTest sets; TROVIK_TEST_WRAPPER, when
 set, is a command prefix for the host (valgrind, for instance). Waits are
@@ -20,6 +20,7 @@ WAIT = 300.0  # seconds for anything to happen before a test gives up
 CAPTION = "Заполнение".encode()
 TEXT = "Ключ уже существует, заменить значение?".encode()
 PROMPT = " [Да/нет] ".encode()
+QUESTION = TEXT + PROMPT  # the line the terminal question ends with
 ASK_AGAIN = "Да или нет? ".encode()
 EOF_KEY = b"\x04"  # VEOF at the start of a line: the terminal reports end of input
 
@@ -36,9 +37,11 @@ def path_from_env(name):
     return path
 
 
-def host_command():
+def wrapped(program_variable):
+    """The command that runs the program the environment names, under the
+    wrapper, if any."""
     wrapper = shlex.split(os.environ.get("TROVIK_TEST_WRAPPER", ""))
-    return wrapper + [path_from_env("TROVIK_HOST")]
+    return wrapper + [path_from_env(program_variable)]
 
 
 def host_environment(**changes):
@@ -59,11 +62,14 @@ def host_environment(**changes):
 class Host:
     """One run of the host. Its standard input is a pipe carrying HOST_INPUT,
     its output goes to files, and its controlling terminal is a fresh pty
-    (or none at all with terminal=False)."""
+    (or none at all with terminal=False). With interactive=True it runs
+    `command` instead, with the pty as its standard streams too, as a person
+    at a terminal would run a program."""
 
-    def __init__(self, env, terminal=True):
+    def __init__(self, env, terminal=True, command=None, interactive=False):
         self.screen = b""
         self.master = None
+        self._seen = 0  # where the last expectation was met on the screen
         self._out = tempfile.TemporaryFile()
         self._err = tempfile.TemporaryFile()
         self._slave = None
@@ -76,11 +82,15 @@ class Host:
                 # A session leader's first terminal becomes its controlling one.
                 os.close(os.open(slave_name, os.O_RDWR))
 
+        streams = dict(stdin=subprocess.PIPE, stdout=self._out, stderr=self._err)
+        if interactive:
+            streams = dict(stdin=self._slave, stdout=self._slave, stderr=self._slave)
         self.process = subprocess.Popen(
-            host_command(), stdin=subprocess.PIPE, stdout=self._out, stderr=self._err,
-            env=env, start_new_session=True, preexec_fn=take_terminal)
-        self.process.stdin.write(HOST_INPUT)
-        self.process.stdin.close()
+            command or wrapped("TROVIK_HOST"), env=env, start_new_session=True,
+            preexec_fn=take_terminal, **streams)
+        if not interactive:
+            self.process.stdin.write(HOST_INPUT)
+            self.process.stdin.close()
 
     def read_screen(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -89,17 +99,26 @@ class Host:
 
     def wait_for_screen(self, expected):
         """Waits until the terminal has shown `expected`."""
+        self._wait_for(expected, 0)
+
+    def expect(self, expected):
+        """Waits until the terminal has shown `expected` since the last
+        expectation met, and moves past it."""
+        self._seen = self._wait_for(expected, self._seen) + len(expected)
+
+    def _wait_for(self, expected, start):
         deadline = time.monotonic() + WAIT
-        while expected not in self.screen:
+        while expected not in self.screen[start:]:
             if self.process.poll() is not None:
                 self.read_screen(0)
-                if expected not in self.screen:
+                if expected not in self.screen[start:]:
                     raise AssertionError(
-                        f"host ended without showing {expected!r}; screen {self.screen!r}, "
+                        f"program ended without showing {expected!r}; screen {self.screen!r}, "
                         f"stderr {self.stderr()!r}")
             if time.monotonic() > deadline:
                 raise AssertionError(f"{expected!r} never appeared; screen {self.screen!r}")
             self.read_screen(0.1)
+        return self.screen.index(expected, start)
 
     def type(self, keys):
         os.write(self.master, keys)

@@ -1,7 +1,8 @@
 """Pictures the question for the README: the dialog as a PNG, taken under a
-virtual X server, and the terminal question as a transcript.
+virtual X server, and the terminal question as a transcript. Run by
+scripts/screenshot-dialog, with the integration tests' harness on the path.
 
-Usage: capture.py DIRECTORY (writes dialog.png and terminal.txt there)."""
+Usage: capture-question.py DIRECTORY (writes dialog.png and terminal.txt there)."""
 
 import os
 import sys
