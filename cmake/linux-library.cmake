@@ -28,4 +28,27 @@ if(NOT TROVIK_SANITIZE)  # a sanitizer's runtime comes with the executable
   target_link_options(trovik PRIVATE -Wl,--no-undefined)
 endif()
 
-include(${PROJECT_SOURCE_DIR}/cmake/install.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/hardening.cmake)
+trovik_harden(trovik_table trovik_platform trovik)
+
+# Installed programs find the library by a run path relative to their own
+# place, so an installed tree works wherever it was put. Debian packages put
+# the library where the loader looks, and carry none.
+option(TROVIK_INSTALL_RPATH "Give installed programs a run path relative to themselves" ON)
+
+# trovik_install_program(<target> <destination>): installs a program that
+# loads libtrovik into <destination> (relative to the prefix).
+function(trovik_install_program target destination)
+  if(NOT TROVIK_INSTALL)
+    return()
+  endif()
+  if(TROVIK_INSTALL_RPATH)
+    file(RELATIVE_PATH to_lib /${destination} /${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_lib}")
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${destination})
+endfunction()
+
+if(TROVIK_INSTALL)
+  include(${PROJECT_SOURCE_DIR}/cmake/install.cmake)
+endif()
