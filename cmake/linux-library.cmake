@@ -36,9 +36,9 @@ trovik_harden(trovik_table trovik_platform trovik)
 # the library where the loader looks, and carry none.
 option(TROVIK_INSTALL_RPATH "Give installed programs a run path relative to themselves" ON)
 
-# trovik_install_program(<target> <destination>): installs a program that
-# loads libtrovik into <destination> (relative to the prefix).
-function(trovik_install_program target destination)
+# trovik_install_program(<target> <destination> <component>): installs a
+# program that loads libtrovik into <destination> (relative to the prefix).
+function(trovik_install_program target destination component)
   if(NOT TROVIK_INSTALL)
     return()
   endif()
@@ -46,7 +46,7 @@ function(trovik_install_program target destination)
     file(RELATIVE_PATH to_lib /${destination} /${CMAKE_INSTALL_LIBDIR})
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_lib}")
   endif()
-  install(TARGETS ${target} RUNTIME DESTINATION ${destination})
+  install(TARGETS ${target} RUNTIME DESTINATION ${destination} COMPONENT ${component})
 endfunction()
 
 if(TROVIK_INSTALL)

@@ -1,0 +1,101 @@
+# Debian packages of the install, made by `cpack -G DEB` in a build configured
+# for them (the `package` preset: prefix /usr, no run path):
+#   libtrovik1     the shared library
+#   libtrovik-dev  header, .so link, static library, CMake package, trovik.pc
+#   trovik-shell   the demo host
+# Each carries the licence as its copyright file and the packaging changelog.
+# The package version and the maintainer come from cmake/debian/changelog,
+# whose latest entry must be for this version of the project.
+
+set(TROVIK_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+file(STRINGS ${TROVIK_DEBIAN_DIR}/changelog latest LIMIT_COUNT 1)
+if(NOT latest MATCHES "^trovik \\(${PROJECT_VERSION}-([0-9]+)\\)")
+  message(FATAL_ERROR "cmake/debian/changelog: the latest entry, '${latest}', is not for "
+                      "version ${PROJECT_VERSION}; add one")
+endif()
+set(TROVIK_DEBIAN_RELEASE ${CMAKE_MATCH_1})
+file(STRINGS ${TROVIK_DEBIAN_DIR}/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- (.*>).*" "\\1" TROVIK_DEBIAN_MAINTAINER "${signature}")
+
+# The licence in Debian's machine-readable copyright format, from LICENSE.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]*)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no copyright line followed by the licence's terms")
+endif()
+set(holders ${CMAKE_MATCH_1})
+string(REPLACE "\n\n" "\n.\n" terms "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " terms "${terms}")
+file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: trovik\n\n"
+  "Files: *\nCopyright: ${holders}\nLicense: Expat\n ${terms}\n")
+
+# Debian wants the changelog compressed at the highest level, with no name or
+# time in the gzip header, so that builds are reproducible.
+execute_process(COMMAND gzip -9nc ${TROVIK_DEBIAN_DIR}/changelog
+  OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
+
+# trovik_debian_package(<component> <package> <section> <synopsis> <paragraph>):
+# the package of an install component, with its copyright and changelog. The
+# description is the synopsis, the paragraph about Trovik, then <paragraph>;
+# lines are broken with \n at Debian's 80 columns.
+macro(trovik_debian_package component package section synopsis paragraph)
+  string(TOUPPER ${component} upper)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION ${section})
+  set(CPACK_DEBIAN_${upper}_DESCRIPTION "${synopsis}\n${about}\n.\n${paragraph}")
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endmacro()
+
+set(about "Trovik is an in-memory table that maps integer or string keys to\n\
+integer or string values, and asks the person at the screen, in a desktop\n\
+dialog or on the terminal, before it replaces a value.")
+trovik_debian_package(runtime libtrovik1 libs
+  "typed key-value table that asks before it replaces"
+  "This package holds the shared library.")
+trovik_debian_package(development libtrovik-dev libdevel
+  "typed key-value table that asks before it replaces - development files"
+  "This package holds the header, the static library, and the CMake and\n\
+pkg-config files that hosts are built with.")
+trovik_debian_package(shell trovik-shell utils
+  "interactive shell over a Trovik table"
+  "This package holds trovik-shell, which reads commands that set, get,\n\
+list and delete the keys of one table.")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development shell)
+set(CPACK_PACKAGE_NAME trovik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# CPack puts this summary before each package's description unless it is
+# CPack's own default; each package here has a synopsis of its own.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TROVIK_DEBIAN_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TROVIK_DEBIAN_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SOURCE trovik)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(version ${PROJECT_VERSION}-${TROVIK_DEBIAN_RELEASE})
+
+# The library's package: an shlibs file, so that packages of hosts built
+# against it depend on this version or a later one, and the loader's cache
+# refreshed by a trigger.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${TROVIK_DEBIAN_DIR}/triggers)
+# The dialog loads SDL2 at run time when a desktop is there.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS libsdl2-2.0-0)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtrovik1 (= ${version})")
+
+# dpkg-shlibdeps finds the library trovik-shell needs in the library's staged
+# package, but reads no shlibs file there: that dependency is named here as
+# the library's shlibs file names it, and the rest come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+  ${PROJECT_BINARY_DIR}/_CPack_Packages/Linux/DEB/trovik-${PROJECT_VERSION}-Linux/runtime${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+set(CPACK_DEBIAN_SHELL_PACKAGE_DEPENDS "libtrovik1 (>= ${version})")
+include(CPack)
