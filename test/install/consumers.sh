@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds a tiny host against an installed Trovik under <prefix>, once through
+# find_package(Trovik) and once through pkg-config, and runs both.
+#   consumers.sh <prefix> <compiler> <scratch dir>
+set -euo pipefail
+prefix=$1
+compiler=$2
+work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+libdir=$(dirname "$(find "$prefix" -name 'libtrovik.so.1' -print -quit)")
+expect="seven 42"
+
+cmake -S "$here/consumer" -B "$work/cmake" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$libdir" "$work/cmake/consumer")
+[ "$out" = "$expect" ] || { echo "find_package host printed: $out"; exit 1; }
+echo "find_package(Trovik): host built and ran"
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046  # pkg-config prints separate flags
+"$compiler" -o "$work/pc-host" "$here/consumer/main.cpp" $(pkg-config --cflags --libs trovik) \
+  -Wl,-rpath,"$libdir"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/pc-host")
+[ "$out" = "$expect" ] || { echo "pkg-config host printed: $out"; exit 1; }
+echo "pkg-config trovik: host built and ran"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Checks the Debian packages that `cpack --preset package` made: what each
+# holds and depends on, that the shipped binaries are hardened and carry no
+# run path, and that hosts build and run against the packages unpacked into
+# a scratch root (never the machine's own /usr).
+#   debian.sh <directory of the .deb files> <compiler>
+set -euo pipefail
+debs=$1
+compiler=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "$*"; status=1; }
+
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+version=$(sed -n '1s/^trovik (\([^)]*\)).*/\1/p' "$here/../../cmake/debian/changelog")
+deb() { echo "$debs/${1}_${version}_$(dpkg --print-architecture).deb"; }
+
+# package: files it must hold (paths under /usr)
+declare -A holds=(
+  [libtrovik1]="lib/$arch/libtrovik.so.1"
+  [libtrovik-dev]="include/Trovik.h lib/$arch/libtrovik.so lib/$arch/libtrovik.a
+    lib/$arch/cmake/Trovik/TrovikConfig.cmake lib/$arch/pkgconfig/trovik.pc"
+  [trovik-shell]="bin/trovik-shell")
+# package: extended regular expression its Depends must match
+declare -A depends=(
+  [libtrovik1]="^libc6 .*libstdc\+\+6"
+  [libtrovik-dev]="^libtrovik1 \(= $version\)$"
+  [trovik-shell]="^libtrovik1 \(>= $version\), libc6 ")
+
+root=$work/root
+for package in libtrovik1 libtrovik-dev trovik-shell; do
+  file=$(deb "$package")
+  [ -f "$file" ] || { fail "$file: missing"; continue; }
+  dpkg-deb -x "$file" "$root"
+  listing=$(dpkg-deb -c "$file")
+  for path in ${holds[$package]} share/doc/$package/copyright share/doc/$package/changelog.Debian.gz; do
+    grep -q " \./usr/$path\( ->.*\)\?$" <<<"$listing" || fail "$package: no /usr/$path"
+  done
+  grep -Eq "${depends[$package]}" <<<"$(dpkg-deb -f "$file" Depends)" ||
+    fail "$package: Depends '$(dpkg-deb -f "$file" Depends)' does not match '${depends[$package]}'"
+done
+dpkg-deb --ctrl-tarfile "$(deb libtrovik1)" | tar -xO ./shlibs | grep -qx "libtrovik 1 libtrovik1 (>= $version)" ||
+  fail "libtrovik1: no shlibs entry for libtrovik.so.1"
+head -1 "$root/usr/share/doc/libtrovik1/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "libtrovik1: copyright is not in the machine-readable format"
+
+# Lintian's errors fail; its warnings are printed. (Running as root, it
+# says so; that line is left out.)
+report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
+  "$(deb libtrovik1)" "$(deb libtrovik-dev)" "$(deb trovik-shell)" 2>&1) || fail "lintian reports errors"
+grep -v 'root privileges' <<<"$report" || true
+
+binaries=("$root/usr/lib/$arch/libtrovik.so.1" "$root/usr/bin/trovik-shell")
+"$here/../hardening.sh" "${binaries[@]}" || status=1
+for binary in "${binaries[@]}"; do
+  if readelf -d "$binary" | grep -E 'RPATH|RUNPATH'; then fail "$binary: has a run path"; fi
+done
+
+[ "$status" -eq 0 ] || exit 1
+echo "packages: contents, dependencies, lintian, hardening as expected"
+
+# Hosts built against the unpacked packages, and the packaged shell.
+"$here/../install/consumers.sh" "$root/usr" "$compiler" "$work"
+out=$(echo 'set 7 1' | env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$root/usr/lib/$arch" \
+  "$root/usr/bin/trovik-shell" 2>&1) || { echo "packaged trovik-shell failed: $out"; exit 1; }
+echo "packaged trovik-shell: ran"
