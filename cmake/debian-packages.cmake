@@ -70,7 +70,7 @@ set(CPACK_PACKAGE_NAME trovik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # CPack puts this summary before each package's description unless it is
 # CPack's own default; each package here has a synopsis of its own.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

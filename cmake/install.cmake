@@ -24,4 +24,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/trovik.pc.in ${PROJECT_BINARY_DIR}/tr
 install(FILES ${PROJECT_BINARY_DIR}/trovik.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)
 
-include(${PROJECT_SOURCE_DIR}/cmake/debian-packages.cmake)
+# A parent project that installs this tree with its own makes its own packages.
+if(PROJECT_IS_TOP_LEVEL)
+  include(${PROJECT_SOURCE_DIR}/cmake/debian-packages.cmake)
+endif()
