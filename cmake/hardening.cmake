@@ -6,7 +6,17 @@
 include(CheckCXXCompilerFlag)
 
 option(TROVIK_HARDENING "Build the shipped binaries with Debian's default hardening" ON)
+# Control-flow protection: CET on x86, pointer authentication and branch
+# targets on AArch64.
 check_cxx_compiler_flag(-fcf-protection TROVIK_HAVE_CF_PROTECTION)
+if(TROVIK_HAVE_CF_PROTECTION)
+  set(TROVIK_CONTROL_FLOW -fcf-protection)
+else()
+  check_cxx_compiler_flag(-mbranch-protection=standard TROVIK_HAVE_BRANCH_PROTECTION)
+  if(TROVIK_HAVE_BRANCH_PROTECTION)
+    set(TROVIK_CONTROL_FLOW -mbranch-protection=standard)
+  endif()
+endif()
 
 # trovik_harden(<target>...): compiled and, for a linked target, linked hardened.
 function(trovik_harden)
@@ -18,7 +28,7 @@ function(trovik_harden)
   foreach(target IN LISTS ARGN)
     target_compile_options(${target} PRIVATE -fstack-protector-strong
       $<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=2>
-      $<$<BOOL:${TROVIK_HAVE_CF_PROTECTION}>:-fcf-protection>)
+      ${TROVIK_CONTROL_FLOW})
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
       target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
