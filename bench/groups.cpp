@@ -22,54 +22,94 @@ const int kSizes[] = {8, 64, 512, 4096};
 const int kRounds = 51;
 const double kBatchSeconds = 300e-6;
 
-// Integer keys with integer values.
-struct IntKind {
-  typedef int Peer;  // how the standard containers hold a key or a value
-  typedef int Arg;   // how Trovik and the limit take one
+// How the peers hold a key or a value of one kind, how Trovik and the limit
+// take it, and how a table lists keys of that kind.
+struct Int {
+  typedef int Peer;
   typedef int Stored;
-  static const char *Name() { return "int"; }
-  static std::vector<int> Make(int count) { return IntKeys(count); }
-  static int Pass(int key) { return key; }
+  static int Pass(int v) { return v; }
   static void *TrovikList(CTrovik &t) { return t.GetKeyInt(); }
-  static void *LimitList(Limit<int, int> &l) { return l.IntKeyList(); }
+  template <class L>
+  static void *LimitList(L &l) {
+    return l.IntKeyList();
+  }
 };
 
-// String keys with string values.
-struct StringKind {
+struct Text {
   typedef std::string Peer;
-  typedef const char *Arg;
   typedef char *Stored;
-  static const char *Name() { return "str"; }
-  static std::vector<std::string> Make(int count) { return StringKeys(count); }
-  static const char *Pass(const std::string &key) { return key.c_str(); }
+  static const char *Pass(const std::string &v) { return v.c_str(); }
   static void *TrovikList(CTrovik &t) { return t.GetKeyStr(); }
-  static void *LimitList(Limit<char *, const char *> &l) { return l.StringKeyList(); }
+  template <class L>
+  static void *LimitList(L &l) {
+    return l.StringKeyList();
+  }
+};
+
+// The kinds of row: what keys and values are, and how they are made.
+struct IntKind {
+  typedef Int Key;
+  typedef Int Value;
+  static const char *Name() { return "int"; }
+  static std::vector<int> Keys(int count) { return IntKeys(count); }
+  static std::vector<int> Values(int count) { return IntKeys(count); }
+};
+
+struct StringKind {
+  typedef Text Key;
+  typedef Text Value;
+  static const char *Name() { return "str"; }
+  static std::vector<std::string> Keys(int count) { return StringKeys(count); }
+  static std::vector<std::string> Values(int count) { return StringKeys(count); }
+};
+
+// String keys with integer values: the peers are std::unordered_map<
+// std::string, int> and std::map<std::string, int>, probed with a ready
+// std::string as Trovik is with a ready C string.
+struct StringIntKind {
+  typedef Text Key;
+  typedef Int Value;
+  static const char *Name() { return "str-int"; }
+  static std::vector<std::string> Keys(int count) { return StringKeys(count); }
+  static std::vector<int> Values(int count) { return IntKeys(count); }
+};
+
+// Keys of 11 bytes with a common prefix, integer values.
+struct PrefixKind {
+  typedef Text Key;
+  typedef Int Value;
+  static const char *Name() { return "pfx"; }
+  static std::vector<std::string> Keys(int count) { return PrefixKeys(count); }
+  static std::vector<int> Values(int count) { return IntKeys(count); }
 };
 
 // The same n entries in each structure, and one more key that none holds.
 template <class K>
 struct World {
-  typedef typename K::Peer Peer;
+  typedef typename K::Key::Peer Key;
+  typedef typename K::Value::Peer Value;
 
-  explicit World(int n) : keys(K::Make(n + 1)), values(K::Make(n + 1)) {
+  explicit World(int n) : keys(K::Keys(n + 1)), values(K::Values(n + 1)) {
     extraKey = keys.back();
     extraValue = values.back();
     keys.pop_back();
     values.pop_back();
     for (int i = 0; i < n; ++i) {
-      trovik.SetValue(K::Pass(keys[i]), K::Pass(values[i]));
-      limit.Add(K::Pass(keys[i]), K::Pass(values[i]));
+      trovik.SetValue(K::Key::Pass(keys[i]), K::Value::Pass(values[i]));
+      limit.Add(K::Key::Pass(keys[i]), K::Value::Pass(values[i]));
       hashed.emplace(keys[i], values[i]);
       ordered.emplace(keys[i], values[i]);
     }
   }
 
-  std::vector<Peer> keys, values;
-  Peer extraKey, extraValue;
+  std::vector<Key> keys;
+  std::vector<Value> values;
+  Key extraKey;
+  Value extraValue;
   CTrovik trovik;
-  Limit<typename K::Stored, typename K::Arg> limit;
-  std::unordered_map<Peer, Peer> hashed;
-  std::map<Peer, Peer> ordered;
+  Limit<typename K::Key::Stored, typename K::Value::Stored> limit;
+  std::unordered_map<Key, Value> hashed;
+  std::map<Key, Value> ordered;
 };
 
 // A way that repeats `op` in a plain loop.
@@ -85,18 +125,18 @@ using Maker = std::vector<std::function<void(long)>> (*)(World<K> &w, int positi
 
 template <class K>
 std::vector<std::function<void(long)>> GetValueWays(World<K> &w, int position) {
-  const typename K::Peer &key = w.keys[static_cast<std::size_t>(position)];
-  return {Repeat([&] { benchmark::DoNotOptimize(w.trovik.GetValue(K::Pass(key))); }),
-          Repeat([&] { benchmark::DoNotOptimize(w.limit.Get(K::Pass(key))); }),
+  const typename World<K>::Key &key = w.keys[static_cast<std::size_t>(position)];
+  return {Repeat([&] { benchmark::DoNotOptimize(w.trovik.GetValue(K::Key::Pass(key))); }),
+          Repeat([&] { benchmark::DoNotOptimize(w.limit.Get(K::Key::Pass(key))); }),
           Repeat([&] { benchmark::DoNotOptimize(w.hashed.find(key)); }),
           Repeat([&] { benchmark::DoNotOptimize(w.ordered.find(key)); })};
 }
 
 template <class K>
 std::vector<std::function<void(long)>> GetTypeWays(World<K> &w, int position) {
-  const typename K::Peer &key = w.keys[static_cast<std::size_t>(position)];
-  return {Repeat([&] { benchmark::DoNotOptimize(w.trovik.GetType(K::Pass(key))); }),
-          Repeat([&] { benchmark::DoNotOptimize(w.limit.Get(K::Pass(key)) != nullptr); }),
+  const typename World<K>::Key &key = w.keys[static_cast<std::size_t>(position)];
+  return {Repeat([&] { benchmark::DoNotOptimize(w.trovik.GetType(K::Key::Pass(key))); }),
+          Repeat([&] { benchmark::DoNotOptimize(w.limit.Get(K::Key::Pass(key)) != nullptr); }),
           Repeat([&] { benchmark::DoNotOptimize(w.hashed.find(key) != w.hashed.end()); }),
           Repeat([&] { benchmark::DoNotOptimize(w.ordered.find(key) != w.ordered.end()); })};
 }
@@ -104,8 +144,8 @@ std::vector<std::function<void(long)>> GetTypeWays(World<K> &w, int position) {
 // A new key and then its removal, so the size holds.
 template <class K>
 std::vector<std::function<void(long)>> AddRemoveWays(World<K> &w, int) {
-  typename K::Arg key = K::Pass(w.extraKey);
-  typename K::Arg value = K::Pass(w.extraValue);
+  auto key = K::Key::Pass(w.extraKey);
+  auto value = K::Value::Pass(w.extraValue);
   return {Repeat([&w, key, value] {
             w.trovik.SetValue(key, value);
             w.trovik.DelKey(key);
@@ -126,10 +166,10 @@ std::vector<std::function<void(long)>> AddRemoveWays(World<K> &w, int) {
 
 template <class K>
 std::vector<std::function<void(long)>> ReplaceWays(World<K> &w, int position) {
-  const typename K::Peer &key = w.keys[static_cast<std::size_t>(position)];
-  typename K::Arg value = K::Pass(w.extraValue);
-  return {Repeat([&w, &key, value] { w.trovik.SetValue(K::Pass(key), value); }),
-          Repeat([&w, &key, value] { w.limit.Replace(K::Pass(key), value); }),
+  const typename World<K>::Key &key = w.keys[static_cast<std::size_t>(position)];
+  auto value = K::Value::Pass(w.extraValue);
+  return {Repeat([&w, &key, value] { w.trovik.SetValue(K::Key::Pass(key), value); }),
+          Repeat([&w, &key, value] { w.limit.Replace(K::Key::Pass(key), value); }),
           Repeat([&w, &key] { w.hashed[key] = w.extraValue; }),
           Repeat([&w, &key] { w.ordered[key] = w.extraValue; })};
 }
@@ -145,7 +185,7 @@ std::vector<std::function<void(long)>> RemoveAddWays(World<K> &w, int position) 
   int n = static_cast<int>(w.keys.size());
   auto keyAndValue = [&w, n, position](long &k) {
     std::size_t at = Rotated(n, position, k++);
-    return std::make_pair(K::Pass(w.keys[at]), K::Pass(w.values[at]));
+    return std::make_pair(K::Key::Pass(w.keys[at]), K::Value::Pass(w.values[at]));
   };
   return {Repeat([&w, keyAndValue, k = 0L]() mutable {
             auto [key, value] = keyAndValue(k);
@@ -158,12 +198,12 @@ std::vector<std::function<void(long)>> RemoveAddWays(World<K> &w, int position) 
             w.limit.Add(key, value);
           }),
           Repeat([&w, position] {
-            const typename K::Peer &key = w.keys[static_cast<std::size_t>(position)];
+            const typename World<K>::Key &key = w.keys[static_cast<std::size_t>(position)];
             w.hashed.erase(key);
             w.hashed.emplace(key, w.values[static_cast<std::size_t>(position)]);
           }),
           Repeat([&w, position] {
-            const typename K::Peer &key = w.keys[static_cast<std::size_t>(position)];
+            const typename World<K>::Key &key = w.keys[static_cast<std::size_t>(position)];
             w.ordered.erase(key);
             w.ordered.emplace(key, w.values[static_cast<std::size_t>(position)]);
           })};
@@ -173,13 +213,13 @@ std::vector<std::function<void(long)>> RemoveAddWays(World<K> &w, int position) 
 template <class K>
 std::vector<std::function<void(long)>> KeyListWays(World<K> &w, int) {
   auto listOf = [](const auto &container) {
-    std::vector<typename K::Peer> list;
+    std::vector<typename World<K>::Key> list;
     list.reserve(container.size());
     for (const auto &entry : container) list.push_back(entry.first);
     benchmark::DoNotOptimize(list.data());
   };
-  return {Repeat([&w] { benchmark::DoNotOptimize(K::TrovikList(w.trovik)); }),
-          Repeat([&w] { benchmark::DoNotOptimize(K::LimitList(w.limit)); }),
+  return {Repeat([&w] { benchmark::DoNotOptimize(K::Key::TrovikList(w.trovik)); }),
+          Repeat([&w] { benchmark::DoNotOptimize(K::Key::LimitList(w.limit)); }),
           Repeat([&w, listOf] { listOf(w.hashed); }), Repeat([&w, listOf] { listOf(w.ordered); })};
 }
 
@@ -214,12 +254,18 @@ void Register(const std::string &operation, Maker<K> make, Position position) {
 }
 
 template <class K>
-void RegisterKind(const char *keyList) {
-  Register<K>("SetValue new + DelKey", AddRemoveWays<K>, kNone);
-  Register<K>("SetValue replace last", ReplaceWays<K>, kLast);
+void RegisterLookups() {
   Register<K>("GetValue first", GetValueWays<K>, kFirst);
   Register<K>("GetValue middle", GetValueWays<K>, kMiddle);
   Register<K>("GetValue last", GetValueWays<K>, kLast);
+}
+
+// Every operation, for the kinds a host meets most.
+template <class K>
+void RegisterAll(const char *keyList) {
+  Register<K>("SetValue new + DelKey", AddRemoveWays<K>, kNone);
+  Register<K>("SetValue replace last", ReplaceWays<K>, kLast);
+  RegisterLookups<K>();
   Register<K>("GetType first", GetTypeWays<K>, kFirst);
   Register<K>("GetType middle", GetTypeWays<K>, kMiddle);
   Register<K>("GetType last", GetTypeWays<K>, kLast);
@@ -230,8 +276,12 @@ void RegisterKind(const char *keyList) {
 }  // namespace
 
 void RegisterGroups() {
-  RegisterKind<IntKind>("GetKeyInt");
-  RegisterKind<StringKind>("GetKeyStr");
+  RegisterAll<IntKind>("GetKeyInt");
+  RegisterAll<StringKind>("GetKeyStr");
+  RegisterLookups<StringIntKind>();
+  Register<PrefixKind>("SetValue new + DelKey", AddRemoveWays<PrefixKind>, kNone);
+  RegisterLookups<PrefixKind>();
+  Register<PrefixKind>("GetType last", GetTypeWays<PrefixKind>, kLast);
 }
 
 }  // namespace bench

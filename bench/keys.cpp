@@ -1,5 +1,6 @@
 #include "bench/keys.h"
 
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -30,6 +31,13 @@ std::vector<T> Distinct(int count, Make make) {
   return out;
 }
 
+std::string PrefixString() {
+  std::uniform_int_distribution<int> number(0, 99999);
+  char text[12];
+  std::snprintf(text, sizeof text, "key-%05d-x", number(Generator()));
+  return text;
+}
+
 }  // namespace
 
 std::vector<int> IntKeys(int count) {
@@ -39,6 +47,10 @@ std::vector<int> IntKeys(int count) {
 
 std::vector<std::string> StringKeys(int count) {
   return Distinct<std::string>(count, RandomString);
+}
+
+std::vector<std::string> PrefixKeys(int count) {
+  return Distinct<std::string>(count, PrefixString);
 }
 
 }  // namespace bench

@@ -15,6 +15,10 @@ std::vector<int> IntKeys(int count);
 // `count` distinct strings of 8 to 24 lowercase letters.
 std::vector<std::string> StringKeys(int count);
 
+// `count` distinct keys of 11 bytes that share their first 4, "key-00017-x":
+// a scan learns nothing from their first bytes.
+std::vector<std::string> PrefixKeys(int count);
+
 }  // namespace bench
 
 #endif  // TROVIK_BENCH_KEYS_H

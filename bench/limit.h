@@ -11,7 +11,18 @@
 
 namespace bench {
 
-// The plain scan that lookups are measured against.
+// How a caller passes a stored kind: strings read-only.
+template <class T>
+struct Arg {
+  typedef T Type;
+};
+template <>
+struct Arg<char *> {
+  typedef const char *Type;
+};
+
+// The plain scans lookups are measured against: std::find over integers, a
+// strcmp loop over strings.
 inline const int *Scan(const int *keys, int count, int key) {
   return std::find(keys, keys + count, key);
 }
@@ -48,10 +59,13 @@ inline void Drop(char *text) { delete[] text; }
 inline void *Ref(int &slot) { return &slot; }
 inline void *Ref(char *text) { return text; }
 
-// T is int or char *; Arg is how a caller passes one.
-template <class T, class Arg>
+// Key and Value are int or char *.
+template <class Key, class Value>
 class Limit {
  public:
+  typedef typename Arg<Key>::Type KeyArg;
+  typedef typename Arg<Value>::Type ValueArg;
+
   Limit() = default;
   Limit(const Limit &) = delete;
   Limit &operator=(const Limit &) = delete;
@@ -67,16 +81,16 @@ class Limit {
     delete[] stringList_;
   }
 
-  void *Get(Arg key) {
+  void *Get(KeyArg key) {
     int at = static_cast<int>(Scan(keys_, count_, key) - keys_);
     return at < count_ ? Ref(values_[at]) : nullptr;
   }
 
-  void Add(Arg key, Arg value) {
+  void Add(KeyArg key, ValueArg value) {
     if (Search(keys_, count_, key) != count_) return;
     Entry *index = new Entry[count_ + 1];
-    T *keys = new T[count_ + 1];
-    T *values = new T[count_ + 1];
+    Key *keys = new Key[count_ + 1];
+    Value *values = new Value[count_ + 1];
     Carry(keys, values, 0, 0, count_);
     keys[count_] = Own(key);
     values[count_] = Own(value);
@@ -85,19 +99,19 @@ class Limit {
     Adopt(keys, values, count_ + 1);
   }
 
-  void Replace(Arg key, Arg value) {
+  void Replace(KeyArg key, ValueArg value) {
     int at = Search(keys_, count_, key);
-    T fresh = Own(value);
+    Value fresh = Own(value);
     Drop(values_[at]);
     values_[at] = fresh;
     WriteIndex();
   }
 
-  void Remove(Arg key) {
+  void Remove(KeyArg key) {
     int at = Search(keys_, count_, key);
     if (at == count_) return;
-    T *keys = count_ > 1 ? new T[count_ - 1] : nullptr;
-    T *values = count_ > 1 ? new T[count_ - 1] : nullptr;
+    Key *keys = count_ > 1 ? new Key[count_ - 1] : nullptr;
+    Value *values = count_ > 1 ? new Value[count_ - 1] : nullptr;
     Carry(keys, values, 0, 0, at);
     Carry(keys, values, at, at + 1, count_ - at - 1);
     Drop(keys_[at]);
@@ -134,14 +148,14 @@ class Limit {
     void *value;
   };
 
-  void Carry(T *keys, T *values, int to, int from, int count) {
+  void Carry(Key *keys, Value *values, int to, int from, int count) {
     if (count == 0) return;
     // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): arrays are null only when empty
-    std::memcpy(keys + to, keys_ + from, sizeof(T) * count);
-    std::memcpy(values + to, values_ + from, sizeof(T) * count);
+    std::memcpy(keys + to, keys_ + from, sizeof(Key) * count);
+    std::memcpy(values + to, values_ + from, sizeof(Value) * count);
   }
 
-  void Adopt(T *keys, T *values, int count) {
+  void Adopt(Key *keys, Value *values, int count) {
     delete[] keys_;
     delete[] values_;
     keys_ = keys;
@@ -154,15 +168,16 @@ class Limit {
   // store of both references.
   void WriteIndex() {
     Entry *at = index_;
-    for (T *key = keys_, *value = values_; key != keys_ + count_; ++key, ++value, ++at) {
+    Value *value = values_;
+    for (Key *key = keys_; key != keys_ + count_; ++key, ++value, ++at) {
       at->key = Ref(*key);
       at->value = Ref(*value);
     }
   }
 
   int count_ = 0;
-  T *keys_ = nullptr;
-  T *values_ = nullptr;
+  Key *keys_ = nullptr;
+  Value *values_ = nullptr;
   Entry *index_ = nullptr;
   int *intList_ = nullptr;
   char **stringList_ = nullptr;

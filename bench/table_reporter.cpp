@@ -27,7 +27,7 @@ Row RowOf(const benchmark::BenchmarkReporter::Run &run) {
 }
 
 void Print(const Row &r) {
-  std::printf("%-4s %-29s %5s %11.1f %11.1f %11.1f %11.1f %8.2f %8.2f %8.2f\n", r.kind.c_str(),
+  std::printf("%-7s %-29s %5s %11.1f %11.1f %11.1f %11.1f %8.2f %8.2f %8.2f\n", r.kind.c_str(),
               r.operation.c_str(), r.n.c_str(), r.nanos[0], r.nanos[1], r.nanos[2], r.nanos[3],
               r.ratios[0], r.ratios[1], r.ratios[2]);
 }
@@ -45,7 +45,7 @@ bool TableReporter::ReportContext(const Context &context) {
   std::printf("%d CPUs at %.0f MHz; time per operation in ns, medians of %s\n",
               context.cpu_info.num_cpus, context.cpu_info.cycles_per_second / 1e6,
               "batches run in turn; ratios are medians of the per-batch ratios");
-  std::printf("%-4s %-29s %5s %11s %11s %11s %11s %8s %8s %8s\n", "key", "operation", "n", "Trovik",
+  std::printf("%-7s %-29s %5s %11s %11s %11s %11s %8s %8s %8s\n", "key", "operation", "n", "Trovik",
               "limit", "unord_map", "map", "T/limit", "T/umap", "T/map");
   return true;
 }
