@@ -33,3 +33,19 @@ need_build_tools() {
   need_packages cmake ninja-build g++ clang libclang-rt-14-dev lld llvm libgtest-dev pkg-config \
     libsdl2-dev
 }
+
+# What the Windows cross build and its runs under Wine need. wine32 is an i386
+# package: its architecture must be known to dpkg first.
+need_windows_tools() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Wine's 32-bit loader needs the i386 architecture. Run this, then start again:" >&2
+      echo "  sudo dpkg --add-architecture i386 && sudo apt-get update &&" \
+        "sudo apt-get install -y wine wine32:i386" >&2
+      exit 1
+    fi
+    dpkg --add-architecture i386
+    unset TROVIK_APT_UPDATED  # the package lists must now include i386
+  fi
+  need_packages clang-tools-14 lld llvm wine wine32:i386
+}

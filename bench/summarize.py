@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Worst ratios over a matrix of benchmark builds, and the targets they meet.
+
+Usage: summarize.py PLATFORM:LABEL=DIR ...
+  linux:LABEL=DIR    DIR holds timings.tsv (trovik_bench --data) and
+                     memory.txt (trovik_memory's table)
+  windows:LABEL=DIR  DIR holds scan.tsv (trovik_scan_host's output)
+The first build of each platform is its default build. Every ratio is
+Trovik's time (or bytes) over the other's, so the largest is the worst.
+"""
+
+import sys
+
+RATIOS = ("T/limit", "T/umap", "T/map")
+
+# What each target bounds: (source, kind, operation, n, ratio) cells, the
+# bound, and whether the ratio must stay below it or may reach it.
+LAST_8 = ("GetValue first", "GetValue middle", "GetValue last")
+TARGETS = [
+    ("GetValue last, 512 int keys, over std::find",
+     [("time", "int", "GetValue last", "512", "T/limit")], 0.5, False),
+    ("GetType last, 512 int keys, over std::find",
+     [("time", "int", "GetType last", "512", "T/limit")], 0.5, False),
+    ("GetValue last, 512 keys \"key-NNNNN-x\", over a strcmp loop",
+     [("time", "pfx", "GetValue last", "512", "T/limit")], 0.2, False),
+    ("n = 8, GetValue of an int key, over unordered_map<int, int>::find",
+     [("time", "int", op, "8", "T/umap") for op in LAST_8], 1.0, True),
+    ("n = 8, GetValue of a string key, over unordered_map<std::string, int>::find",
+     [("time", kind, op, "8", "T/umap") for kind in ("str-int", "pfx") for op in LAST_8],
+     1.0, True),
+    ("SetValue new + DelKey, n = 512 and 4096, over the limit",
+     [("time", kind, "SetValue new + DelKey", n, "T/limit")
+      for kind in ("int", "str", "pfx") for n in ("512", "4096")], 1.3, False),
+    ("bytes per int entry, n = 512 and 4096, over the minimum",
+     [("memory", "int", "", n, "T/min") for n in ("512", "4096")], 1.1, False),
+    ("bytes per string entry, n = 512 and 4096, over the minimum",
+     [("memory", "str", "", n, "T/min") for n in ("512", "4096")], 1.1, False),
+    ("Trovik.dll GetValue last, 512 int keys, over the host's loop",
+     [("scan", "win32", "GetValue last", "512", "T/loop")], 0.5, False),
+]
+
+
+def read_timings(path):
+    cells = {}
+    with open(path, encoding="utf-8") as rows:
+        for line in rows:
+            if line.startswith("#"):
+                continue
+            kind, op, n, *numbers = line.rstrip("\n").split("\t")
+            for name, value in zip(RATIOS, numbers[4:]):
+                cells[("time", kind, op, n, name)] = float(value)
+    return cells
+
+
+def read_memory(path):
+    cells = {}
+    with open(path, encoding="utf-8") as rows:
+        for line in rows:
+            words = line.split()
+            if len(words) == 14 and words[1].isdigit():
+                cells[("memory", words[0], "", words[1], "T/min")] = float(words[12])
+    return cells
+
+
+def read_scan(path):
+    cells = {}
+    with open(path, encoding="utf-8") as rows:
+        for line in rows:
+            op, n, _, _, ratio = line.rstrip("\n").split("\t")
+            cells[("scan", "win32", op, n, "T/loop")] = float(ratio)
+    return cells
+
+
+def load(arguments):
+    """[(platform, label, cells)] in the order given."""
+    builds = []
+    for argument in arguments:
+        platform, rest = argument.split(":", 1)
+        label, directory = rest.split("=", 1)
+        if platform == "linux":
+            cells = read_timings(directory + "/timings.tsv")
+            cells.update(read_memory(directory + "/memory.txt"))
+        else:
+            cells = read_scan(directory + "/scan.tsv")
+        builds.append((platform, label, cells))
+    return builds
+
+
+def worst(builds, key):
+    """The largest value of a cell over the builds that have it, and the first
+    build where it is reached ("all" when every build has the same)."""
+    found = [(cells[key], label) for _, label, cells in builds if key in cells]
+    return worst_of(found)
+
+
+def worst_of(found):
+    if not found:
+        return None, ""
+    value = max(v for v, _ in found)
+    if all(v == value for v, _ in found) and len(found) > 1:
+        return value, "all"
+    return value, next(label for v, label in found if v == value)
+
+
+def print_rows(builds):
+    first = builds[0][2]
+    print("Ratios of each row: the default build's (%s) and the worst over the %d builds"
+          % (builds[0][1], len(builds)))
+    header = "%-7s %-29s %5s" % ("key", "operation", "n")
+    for name in RATIOS:
+        header += " | %-7s %7s %-10s" % (name, "worst", "in")
+    print(header)
+    rows = sorted({key[1:4] for key in first if key[0] == "time"},
+                  key=lambda row: list(first).index(("time",) + row + (RATIOS[0],)))
+    for kind, op, n in rows:
+        line = "%-7s %-29s %5s" % (kind, op, n)
+        for name in RATIOS:
+            key = ("time", kind, op, n, name)
+            value, label = worst(builds, key)
+            line += " | %7.2f %7.2f %-10s" % (first[key], value, label)
+        print(line)
+
+
+def print_cells(builds, source, title):
+    first = builds[0][2]
+    print(title)
+    print("%-7s %-29s %5s %8s %8s  %s" % ("key", "operation", "n", "default", "worst", "in"))
+    for key in first:
+        if key[0] != source:
+            continue
+        value, label = worst(builds, key)
+        print("%-7s %-29s %5s %8.3f %8.3f  %s"
+              % (key[1], key[2] or "bytes held", key[3], first[key], value, label))
+
+
+def print_targets(builds):
+    print("%-78s %6s %7s %7s %-18s %s" % ("target", "bound", "default", "worst", "in", "met"))
+    for title, keys, bound, strict in TARGETS:
+        per_build = []
+        for platform, label, cells in builds:
+            values = [cells[key] for key in keys if key in cells]
+            if values:
+                per_build.append((max(values), label))
+        if not per_build:
+            print("%-78s %6.2f  (not measured)" % (title, bound))
+            continue
+        value, label = worst_of(per_build)
+        met = value < bound if strict else value <= bound
+        print("%-78s %s%5.2f %7.3f %7.3f %-18s %s"
+              % (title, "<" if strict else " ", bound, per_build[0][0], value, label,
+                 "yes" if met else "NO"))
+
+
+def main(arguments):
+    builds = load(arguments)
+    linux = [b for b in builds if b[0] == "linux"]
+    windows = [b for b in builds if b[0] == "windows"]
+    print("Builds: " + ", ".join(label for _, label, _ in builds) + "\n")
+    if linux:
+        print_rows(linux)
+        print()
+        print_cells(linux, "memory", "Bytes per entry over the design minimum")
+        print()
+    if windows:
+        print_cells(windows, "scan", "Trovik.dll under Wine over the host's plain loop, "
+                    "default build %s" % windows[0][1])
+        print()
+    print_targets(linux + windows)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
