@@ -32,6 +32,7 @@ const double kBatchSeconds = 1e-3;  // 10 000 ticks of Wine's 10 MHz counter
 int keys[kCount];
 volatile int probe;  // read anew by every call, so no call can be hoisted
 void *volatile sink;
+volatile unsigned char typeSink;
 double nanos[2][kRounds];
 double ratios[kRounds];
 
@@ -50,7 +51,7 @@ void TrovikValue(CTrovik &table, int times) {
   for (int i = 0; i < times; ++i) sink = table.GetValue(probe);
 }
 void TrovikType(CTrovik &table, int times) {
-  for (int i = 0; i < times; ++i) sink = reinterpret_cast<void *>(table.GetType(probe));
+  for (int i = 0; i < times; ++i) typeSink = table.GetType(probe);
 }
 void LoopFind(CTrovik &, int times) {
   for (int i = 0; i < times; ++i) sink = const_cast<int *>(PlainFind(keys, kCount, probe));
@@ -92,11 +93,14 @@ void Put(const char *text) {
   while (*text != '\0') line[length++] = *text++;
 }
 
-// `value` with `decimals` digits after the point.
+// `value`, which is not negative, rounded to `decimals` digits after the
+// point.
 void PutNumber(double value, int decimals) {
   int scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
-  int scaled = static_cast<int>(value * scale + 0.5);
+  double exact = value * scale;
+  int scaled = static_cast<int>(exact);
+  if (exact - scaled >= 0.5) ++scaled;
   char digits[16];
   int count = 0;
   do {
