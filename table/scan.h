@@ -1,29 +1,71 @@
-// How a store's keys are searched: a linear scan in position order, written
-// so that it runs near the speed of the memory it reads.
+// How a store's keys are searched: a linear scan in position order that
+// returns the first equal key. Integer keys are compared sixteen or four at a
+// time with explicit vector code (table/vector.h), so the speed does not hang
+// on what an optimiser makes of a loop; a plain loop serves where the target
+// has no vector unit or the build asks for it (TROVIK_VECTOR_SCAN=OFF).
 
 #ifndef TROVIK_TABLE_SCAN_H
 #define TROVIK_TABLE_SCAN_H
 
 #include "table/bytes.h"
+#include "table/vector.h"
 
 namespace trovik {
 
-// Integers are tested eight at a time with no branch per key, which compilers
-// turn into vector compares. A key occurs once in a store, so or-ing one more
-// than the place of each equal key in a block gives one more than the place
-// of the key, or 0 when the block does not hold it.
-inline int Scan(const int *keys, int count, int key) {
-  const int kBlock = 8;
-  int i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    int found = 0;
-    for (int j = 0; j < kBlock; ++j) found |= -static_cast<int>(keys[i + j] == key) & (j + 1);
-    if (found != 0) return i + found - 1;
-  }
-  for (; i < count; ++i) {
-    if (keys[i] == key) return i;
+// The first position from `from` on whose word equals `value`, or -1.
+// REQUIRES: 0 <= from <= count.
+inline int FindPlain(const unsigned *words, int count, unsigned value, int from) {
+  for (int i = from; i < count; ++i) {
+    if (words[i] == value) return i;
   }
   return -1;
+}
+
+// The same with the vector compares of `Isa`. Groups of sixteen words while
+// sixteen remain; then, since the array holds at least sixteen, the last
+// sixteen once, leaving out the words already compared. A shorter array goes
+// by groups of four the same way, and one of fewer than four word by word.
+// Nothing outside the array is read.
+template <class Isa>
+int FindVector(const unsigned *words, int count, unsigned value, int from) {
+  const typename Isa::Probe probe(value);
+  int i = from;
+  for (; count - i >= 16; i += 16) {
+    typename Isa::Mask16 equal = Isa::Match16(words + i, probe);
+    if (equal.any()) return i + equal.First();
+  }
+  if (i == count) return -1;
+  if (count >= 16) {
+    int last = count - 16;
+    typename Isa::Mask16 equal = Isa::Match16(words + last, probe).After(i - last);
+    return equal.any() ? last + equal.First() : -1;
+  }
+  for (; count - i >= 4; i += 4) {
+    typename Isa::Mask4 equal = Isa::Match4(words + i, probe);
+    if (equal.any()) return i + equal.First();
+  }
+  if (i == count) return -1;
+  if (count >= 4) {
+    int last = count - 4;
+    typename Isa::Mask4 equal = Isa::Match4(words + last, probe).After(i - last);
+    return equal.any() ? last + equal.First() : -1;
+  }
+  return FindPlain(words, count, value, i);
+}
+
+// What the stores use: the vector scan where there is one.
+inline int FindWord(const unsigned *words, int count, unsigned value, int from) {
+#if defined(TROVIK_VECTOR_ISA)
+  return FindVector<TROVIK_VECTOR_ISA>(words, count, value, from);
+#else
+  return FindPlain(words, count, value, from);
+#endif
+}
+
+// An int and the unsigned of its bits are equal exactly when the ints are,
+// and may be read through each other's type.
+inline int Scan(const int *keys, int count, int key) {
+  return FindWord(reinterpret_cast<const unsigned *>(keys), count, static_cast<unsigned>(key), 0);
 }
 
 // Strings are told apart by their first byte before the rest is compared:
