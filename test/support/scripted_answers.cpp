@@ -1,7 +1,5 @@
 #include "test/support/scripted_answers.h"
 
-#include <iconv.h>
-
 #include <deque>
 #include <stdexcept>
 
@@ -23,22 +21,28 @@ Script &TheScript() {
   return script;
 }
 
+// The Windows-1251 bytes of Russian text written in UTF-8: ASCII as it is,
+// А to я (U+0410 to U+044F) from 0xC0 on, Ё and ё at 0xA8 and 0xB8. Spelled
+// out here rather than asked of iconv, whose converters a cross-built C
+// library (the AArch64 tests under qemu) does not have.
 std::string ToCp1251(const std::string &utf8) {
-  iconv_t cd = iconv_open("CP1251", "UTF-8");
-  // iconv reports failure as (iconv_t)-1.
-  if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    throw std::runtime_error("no CP1251 converter");
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      continue;
+    }
+    if ((lead & 0xE0) != 0xC0 || i + 1 == utf8.size()) throw std::runtime_error("not Cyrillic");
+    unsigned code = (lead & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    if (code >= 0x410 && code <= 0x44F) {
+      out += static_cast<char>(0xC0 + (code - 0x410));
+    } else if (code == 0x401 || code == 0x451) {
+      out += code == 0x401 ? '\xA8' : '\xB8';
+    } else {
+      throw std::runtime_error("not Cyrillic");
+    }
   }
-  std::string in = utf8;
-  std::string out(in.size(), '\0');
-  char *from = in.data();
-  char *to = out.data();
-  size_t left = in.size();
-  size_t room = out.size();
-  size_t done = iconv(cd, &from, &left, &to, &room);
-  iconv_close(cd);
-  if (done == static_cast<size_t>(-1)) throw std::runtime_error("not convertible");
-  out.resize(out.size() - room);
   return out;
 }
 
