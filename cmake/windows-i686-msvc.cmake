@@ -8,6 +8,9 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 set(TROVIK_WINDOWS_TARGET i686-pc-windows-msvc)
 set(CMAKE_CXX_COMPILER clang-cl-14)
 set(CMAKE_CXX_COMPILER_TARGET ${TROVIK_WINDOWS_TARGET})  # without it, clang-cl links x64
+# SSE2, as Visual C++ assumes for 32-bit code and every 32-bit Windows since 8
+# requires: the scans use it.
+set(TROVIK_WINDOWS_CPU_FLAGS "/arch:SSE2")
 set(CMAKE_LINKER lld-link)
 set(CMAKE_AR llvm-lib)
 set(CMAKE_RC_COMPILER llvm-rc)
