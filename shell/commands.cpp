@@ -9,8 +9,11 @@ namespace trovik::shell {
 namespace {
 
 const char kHelp[] =
-    "Commands (KEY and VALUE: a 32-bit integer, or a string; \"quote\" a string\n"
-    "that looks like a number, or holds blanks, with \\\" and \\\\ as escapes):\n"
+    "KEY and VALUE are each a 32-bit integer or a string; \"quote\" a string\n"
+    "that looks like a number or holds blanks. In quotes \\\" is a quote, \\\\ a\n"
+    "backslash and \\xHH the byte HH. Replies show strings in the same form,\n"
+    "control bytes and bytes that are not UTF-8 as \\xHH, so they can be typed back.\n"
+    "Commands:\n"
     "  set KEY VALUE   store VALUE under KEY; asks before it replaces a value\n"
     "  get KEY         show KEY's value and its kind\n"
     "  type KEY        show the kind of KEY's value: int, string or none\n"
@@ -20,7 +23,15 @@ const char kHelp[] =
     "  help            show this\n"
     "  quit            leave (so does end of input)\n";
 
-std::string KeyText(const Token &key) { return key.isInt ? key.text : Quote(key.text); }
+// A key as stored: `007` is the integer 7.
+std::string KeyText(const Token &key) {
+  return key.isInt ? std::to_string(key.number) : Quote(key.text);
+}
+
+// "1 entry", "2 entries".
+std::string Counted(int count, const char *one, const char *many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 template <class Key>
 std::string Entry(CTrovik &table, const std::string &shown, Key key) {
@@ -54,58 +65,81 @@ void Set(CTrovik &table, const Token &key, const Token &value) {
   if (!key.isInt && !value.isInt) table.SetValue(key.text.c_str(), value.text.c_str());
 }
 
-std::string Keys(CTrovik &table) {
-  int ints = table.GetInt();
-  int *intKeys = table.GetKeyInt();
-  int strs = table.GetStr();
-  char **strKeys = table.GetKeyStr();
-  if (intKeys == nullptr || strKeys == nullptr) return "out of memory";
-  std::string out = "integer keys (" + std::to_string(ints) + "):";
-  for (int i = 0; i < ints; ++i) out += " " + std::to_string(intKeys[i]);
-  out += "\nstring keys (" + std::to_string(strs) + "):";
-  for (int i = 0; i < strs; ++i) out += " " + Quote(strKeys[i]);
-  return out;
+// "2 integer keys: 7 5", "0 integer keys".
+std::string KeyList(const std::string &counted, const std::vector<std::string> &keys) {
+  std::string out = counted;
+  for (size_t i = 0; i < keys.size(); ++i) out += (i == 0 ? ": " : " ") + keys[i];
+  return out + "\n";
 }
 
 using Arguments = std::vector<Token>;  // the command's own word first
 
+// Each command's handler: false when it failed, with `reply` the error.
+using Handler = bool (*)(CTrovik &, const Arguments &, std::string &reply);
+
 // What `set` shows: the key's entry afterwards, marked when a present key
 // kept its value (the replacement was refused, or gave the same value).
-std::string RunSet(CTrovik &table, const Arguments &a) {
+bool RunSet(CTrovik &table, const Arguments &a, std::string &reply) {
   bool wasPresent = TypeOf(table, a[1]) != TYPE_NONE;
   std::string before = Entry(table, a[1]);
   Set(table, a[1], a[2]);
   std::string after = Entry(table, a[1]);
-  return after + (wasPresent && after == before ? " (unchanged)" : "") + "\n";
+  reply = after + (wasPresent && after == before ? " (unchanged)" : "") + "\n";
+  return true;
 }
 
-std::string RunGet(CTrovik &table, const Arguments &a) { return Entry(table, a[1]) + "\n"; }
-
-std::string RunType(CTrovik &table, const Arguments &a) {
-  return std::string(KindName(TypeOf(table, a[1]))) + "\n";
+bool RunGet(CTrovik &table, const Arguments &a, std::string &reply) {
+  reply = Entry(table, a[1]) + "\n";
+  return true;
 }
 
-std::string RunDel(CTrovik &table, const Arguments &a) {
+bool RunType(CTrovik &table, const Arguments &a, std::string &reply) {
+  reply = std::string(KindName(TypeOf(table, a[1]))) + "\n";
+  return true;
+}
+
+bool RunDel(CTrovik &table, const Arguments &a, std::string &reply) {
   const Token &key = a[1];
   bool removed = key.isInt ? table.DelKey(key.number) : table.DelKey(key.text.c_str());
-  return (removed ? "deleted " + KeyText(key) : KeyText(key) + ": not found") + "\n";
+  reply = (removed ? "deleted " + KeyText(key) : KeyText(key) + ": not found") + "\n";
+  return true;
 }
 
-std::string RunKeys(CTrovik &table, const Arguments &) { return Keys(table) + "\n"; }
-
-std::string RunCount(CTrovik &table, const Arguments &) {
-  return std::to_string(table.GetMax()) +
-         " entries (integer keys: " + std::to_string(table.GetInt()) +
-         ", string keys: " + std::to_string(table.GetStr()) + ")\n";
+bool RunKeys(CTrovik &table, const Arguments &, std::string &reply) {
+  int ints = table.GetInt();
+  int *intKeys = table.GetKeyInt();
+  int strs = table.GetStr();
+  char **strKeys = table.GetKeyStr();
+  if (intKeys == nullptr || strKeys == nullptr) {
+    reply = "out of memory";
+    return false;
+  }
+  std::vector<std::string> shown;
+  for (int i = 0; i < ints; ++i) shown.push_back(std::to_string(intKeys[i]));
+  reply = KeyList(Counted(ints, "integer key", "integer keys"), shown);
+  shown.clear();
+  for (int i = 0; i < strs; ++i) shown.push_back(Quote(strKeys[i]));
+  reply += KeyList(Counted(strs, "string key", "string keys"), shown);
+  return true;
 }
 
-std::string RunHelp(CTrovik &, const Arguments &) { return kHelp; }
+bool RunCount(CTrovik &table, const Arguments &, std::string &reply) {
+  reply = Counted(table.GetMax(), "entry", "entries") + ": " +
+          Counted(table.GetInt(), "integer key", "integer keys") + ", " +
+          Counted(table.GetStr(), "string key", "string keys") + "\n";
+  return true;
+}
+
+bool RunHelp(CTrovik &, const Arguments &, std::string &reply) {
+  reply = kHelp;
+  return true;
+}
 
 struct Command {
   const char *name;
   size_t arguments;
   const char *usage;
-  std::string (*run)(CTrovik &, const Arguments &);  // null: leave the shell
+  Handler run;  // null: leave the shell
 };
 
 const Command kCommands[] = {
@@ -126,26 +160,27 @@ const Command *Find(const Token &word) {
 
 }  // namespace
 
-bool Commands::Run(const std::string &line) {
+Outcome Commands::Run(const std::string &line, std::string &error) {
   Arguments tokens;
-  std::string error;
-  if (!Tokenize(line, tokens, error)) {
-    err_ << "error: " << error << "\n";
-    return true;
-  }
-  if (tokens.empty()) return true;
+  if (!Tokenize(line, tokens, error)) return Outcome::kFailed;
+  if (tokens.empty()) return Outcome::kDone;
   const Command *command = Find(tokens[0]);
   if (command == nullptr) {
-    err_ << "error: unknown command " << KeyText(tokens[0]) << " (try help)\n";
-    return true;
+    error = "unknown command " + Quote(tokens[0].text) + " (try help)";
+    return Outcome::kFailed;
   }
   if (tokens.size() - 1 != command->arguments) {
-    err_ << "error: usage: " << command->usage << "\n";
-    return true;
+    error = std::string("usage: ") + command->usage;
+    return Outcome::kFailed;
   }
-  if (command->run == nullptr) return false;
-  out_ << command->run(table_, tokens);
-  return true;
+  if (command->run == nullptr) return Outcome::kQuit;
+  std::string reply;
+  if (!command->run(table_, tokens, reply)) {
+    error = reply;
+    return Outcome::kFailed;
+  }
+  out_ << reply;
+  return Outcome::kDone;
 }
 
 }  // namespace trovik::shell

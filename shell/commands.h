@@ -1,5 +1,5 @@
-// The shell's commands over one table. Results go to `out`, one-line errors
-// to `err`; a command with an error leaves the table untouched.
+// The shell's commands over one table. Results go to `out`; a command with
+// an error leaves the table untouched.
 
 #ifndef TROVIK_SHELL_COMMANDS_H
 #define TROVIK_SHELL_COMMANDS_H
@@ -11,18 +11,20 @@
 
 namespace trovik::shell {
 
+// What became of one input line.
+enum class Outcome { kDone, kFailed, kQuit };
+
 class Commands {
  public:
-  Commands(CTrovik &table, std::ostream &out, std::ostream &err)
-      : table_(table), out_(out), err_(err) {}
+  Commands(CTrovik &table, std::ostream &out) : table_(table), out_(out) {}
 
-  // Runs one input line. False when the line asks to quit.
-  bool Run(const std::string &line);
+  // Runs one input line. kFailed, with `error` set to a one-line message,
+  // when the line could not be run.
+  Outcome Run(const std::string &line, std::string &error);
 
  private:
   CTrovik &table_;
   std::ostream &out_;
-  std::ostream &err_;
 };
 
 }  // namespace trovik::shell

@@ -1,6 +1,7 @@
 // The shell's command language: a line is split into tokens, each either a
 // 32-bit decimal integer or a string. A double-quoted token is always a
-// string (with \" and \\ escapes), so "5" is the string made of the digit 5.
+// string, so "5" is the string made of the digit 5. Its escapes are \" for
+// a quote, \\ for a backslash and \xHH for the byte HH.
 
 #ifndef TROVIK_SHELL_TOKENS_H
 #define TROVIK_SHELL_TOKENS_H
@@ -20,8 +21,13 @@ struct Token {
 // quote, an unknown escape or a NUL byte.
 bool Tokenize(const std::string &line, std::vector<Token> &tokens, std::string &error);
 
-// A string as the shell shows it: quoted, `"` and `\` escaped, control bytes
-// as \xNN.
+// `text` with `"` and `\` escaped and, as \xHH, every byte that is not
+// printable UTF-8: control bytes (C0, DEL and the UTF-8 forms of C1) and
+// bytes that are not part of a well-formed UTF-8 sequence.
+std::string Escape(const std::string &text);
+
+// A string as the shell shows it: escaped and in quotes, so that Tokenize
+// reads it back as the same string.
 std::string Quote(const std::string &text);
 
 }  // namespace trovik::shell

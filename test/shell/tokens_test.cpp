@@ -1,0 +1,148 @@
+// The shell's command language: what a line reads as, and how a string is
+// shown so that it reads back as itself.
+
+#include "shell/tokens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace trovik::shell {
+namespace {
+
+// The one token `line` must read as.
+Token ReadOne(const std::string &line) {
+  std::vector<Token> tokens;
+  std::string error;
+  EXPECT_TRUE(Tokenize(line, tokens, error)) << line << ": " << error;
+  EXPECT_EQ(tokens.size(), 1u) << line;
+  return tokens.empty() ? Token{false, 0, "(none)"} : tokens[0];
+}
+
+void ExpectReadsBack(const std::string &text) {
+  Token token = ReadOne(Quote(text));
+  EXPECT_FALSE(token.isInt) << Quote(text);
+  EXPECT_EQ(token.text, text) << Quote(text);
+}
+
+std::string Hex(unsigned char byte) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+  return hex;
+}
+
+// A byte on its own is printable only as printable ASCII: anything from 0x80
+// up is a fragment of UTF-8 when alone.
+TEST(Quote, EveryByteAloneIsShownPrintablyAndReadsBack) {
+  for (int b = 1; b < 256; ++b) {
+    std::string text(1, static_cast<char>(b));
+    std::string shown = b == '"' || b == '\\' ? "\\" + text
+                        : b >= 0x20 && b < 0x7F ? text
+                                                : Hex(static_cast<unsigned char>(b));
+    EXPECT_EQ(Quote(text), "\"" + shown + "\"") << "byte " << b;
+    ExpectReadsBack(text);
+  }
+}
+
+TEST(Quote, AnyBytesReadBack) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  ExpectReadsBack(all);
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> byte(1, 255);
+  for (int round = 0; round < 1000; ++round) {
+    std::string text(static_cast<size_t>(round % 17), ' ');
+    for (char &c : text) c = static_cast<char>(byte(random));
+    ExpectReadsBack(text);
+  }
+}
+
+struct Shown {
+  const char *what;
+  std::string text;
+  std::string escaped;
+};
+
+const Shown kUtf8Cases[] = {
+    {"Cyrillic", "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87", "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87"},
+    {"first after C1, U+00A0", "\xC2\xA0", "\xC2\xA0"},
+    {"last two-byte, U+07FF", "\xDF\xBF", "\xDF\xBF"},
+    {"first three-byte, U+0800", "\xE0\xA0\x80", "\xE0\xA0\x80"},
+    {"before the surrogates, U+D7FF", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+    {"first four-byte, U+10000", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+    {"last code point, U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    {"C1 first, U+0080", "\xC2\x80", "\\xC2\\x80"},
+    {"C1 CSI, U+009B", "a\xC2\x9B" "b", "a\\xC2\\x9Bb"},
+    {"C1 last, U+009F", "\xC2\x9F", "\\xC2\\x9F"},
+    {"C0 and DEL", "\x01\x1B[m\x7F", "\\x01\\x1B[m\\x7F"},
+    {"stray continuation", "\x80\xBF", "\\x80\\xBF"},
+    {"overlong two-byte", "\xC0\xAF\xC1\xBF", "\\xC0\\xAF\\xC1\\xBF"},
+    {"overlong three-byte", "\xE0\x9F\xBF", "\\xE0\\x9F\\xBF"},
+    {"overlong four-byte", "\xF0\x8F\xBF\xBF", "\\xF0\\x8F\\xBF\\xBF"},
+    {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+    {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+    {"no such lead byte", "\xF5\x80\x80\x80\xFF", "\\xF5\\x80\\x80\\x80\\xFF"},
+    {"cut short by the end", "\xE2\x82", "\\xE2\\x82"},
+    {"cut short by ASCII", "\xF0\x9F\x98" "A", "\\xF0\\x9F\\x98A"},
+    {"bad byte, then a good sequence", "\xD0\xD0\x9A", "\\xD0\xD0\x9A"},
+    {"quote and backslash", "say \"\\\"", "say \\\"\\\\\\\""},
+};
+
+TEST(Quote, EscapesWhatIsNotPrintableUtf8) {
+  for (const Shown &c : kUtf8Cases) {
+    EXPECT_EQ(Escape(c.text), c.escaped) << c.what;
+    ExpectReadsBack(c.text);
+  }
+}
+
+struct Read {
+  const char *line;
+  bool isInt;
+  int number;
+  std::string text;
+};
+
+const Read kTokens[] = {
+    {"7", true, 7, "7"},
+    {"007", true, 7, "007"},
+    {"-0", true, 0, "-0"},
+    {"-2147483648", true, -2147483647 - 1, "-2147483648"},
+    {"2147483648", false, 0, "2147483648"},
+    {"\"5\"", false, 0, "5"},
+    {"7a", false, 0, "7a"},
+    {"\"\\x41\\x6a\"", false, 0, "Aj"},
+    {"\"\\xd0\\x9A\"", false, 0, "\xD0\x9A"},
+    {"\"\\\\x41\"", false, 0, "\\x41"},
+    {"\"a\\\"b\"", false, 0, "a\"b"},
+    {"\"\"", false, 0, ""},
+};
+
+TEST(Tokenize, ReadsIntegersAndStrings) {
+  for (const Read &r : kTokens) {
+    Token token = ReadOne(r.line);
+    EXPECT_EQ(token.isInt, r.isInt) << r.line;
+    if (r.isInt) {
+      EXPECT_EQ(token.number, r.number) << r.line;
+    }
+    EXPECT_EQ(token.text, r.text) << r.line;
+  }
+}
+
+TEST(Tokenize, RefusesMalformedTokens) {
+  const char *const lines[] = {
+      "\"open",   "\"\\q\"",    "\"\\x\"",   "\"\\x4\"", "\"\\x4g\"",
+      "\"\\xG0\"", "\"\\x00\"", "\"a\\x00b\"", "\"a\"b",  "\"end\\",
+  };
+  for (const char *line : lines) {
+    std::vector<Token> tokens;
+    std::string error;
+    EXPECT_FALSE(Tokenize(line, tokens, error)) << line;
+    EXPECT_FALSE(error.empty()) << line;
+  }
+}
+
+}  // namespace
+}  // namespace trovik::shell
