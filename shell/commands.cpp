@@ -65,11 +65,9 @@ void Set(CTrovik &table, const Token &key, const Token &value) {
   if (!key.isInt && !value.isInt) table.SetValue(key.text.c_str(), value.text.c_str());
 }
 
-// "2 integer keys: 7 5", "0 integer keys".
-std::string KeyList(const std::string &counted, const std::vector<std::string> &keys) {
-  std::string out = counted;
-  for (size_t i = 0; i < keys.size(); ++i) out += (i == 0 ? ": " : " ") + keys[i];
-  return out + "\n";
+// "2 integer keys: 7 5", "0 integer keys"; `keys` has a blank before each.
+std::string KeyLine(const std::string &counted, const std::string &keys) {
+  return counted + (keys.empty() ? "" : ":" + keys) + "\n";
 }
 
 using Arguments = std::vector<Token>;  // the command's own word first
@@ -114,12 +112,12 @@ bool RunKeys(CTrovik &table, const Arguments &, std::string &reply) {
     reply = "out of memory";
     return false;
   }
-  std::vector<std::string> shown;
-  for (int i = 0; i < ints; ++i) shown.push_back(std::to_string(intKeys[i]));
-  reply = KeyList(Counted(ints, "integer key", "integer keys"), shown);
-  shown.clear();
-  for (int i = 0; i < strs; ++i) shown.push_back(Quote(strKeys[i]));
-  reply += KeyList(Counted(strs, "string key", "string keys"), shown);
+  std::string intList;
+  for (int i = 0; i < ints; ++i) intList += " " + std::to_string(intKeys[i]);
+  std::string strList;
+  for (int i = 0; i < strs; ++i) strList += " " + Quote(strKeys[i]);
+  reply = KeyLine(Counted(ints, "integer key", "integer keys"), intList) +
+          KeyLine(Counted(strs, "string key", "string keys"), strList);
   return true;
 }
 

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # trovik-shell's command line: each case below runs the shell with its
 # arguments and standard input and checks the exit status and what went to
-# standard output and standard error (extended regular expressions over the
-# text less its last newline; '^$' for nothing). Like run.sh, the shell has no display and no
-# terminal, so every replacement is refused. TROVIK_TEST_WRAPPER (e.g.
-# valgrind) prefixes it.
+# standard output and standard error, each an extended regular expression
+# over the text less its last newline ('^$' for nothing). Like run.sh, the
+# shell has no display and no terminal, so every replacement is refused.
+# TROVIK_TEST_WRAPPER (e.g. valgrind) prefixes it.
 set -euo pipefail
-shell=$1
-cases=$2
-version=$3
+shell=$(realpath "$1")
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

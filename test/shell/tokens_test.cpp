@@ -36,10 +36,10 @@ std::string Hex(unsigned char byte) {
 
 // A byte on its own is printable only as printable ASCII: anything from 0x80
 // up is a fragment of UTF-8 when alone.
-TEST(Quote, EveryByteAloneIsShownPrintablyAndReadsBack) {
+TEST(ShellQuote, EveryByteAloneIsShownPrintablyAndReadsBack) {
   for (int b = 1; b < 256; ++b) {
     std::string text(1, static_cast<char>(b));
-    std::string shown = b == '"' || b == '\\' ? "\\" + text
+    std::string shown = b == '"' || b == '\\'   ? "\\" + text
                         : b >= 0x20 && b < 0x7F ? text
                                                 : Hex(static_cast<unsigned char>(b));
     EXPECT_EQ(Quote(text), "\"" + shown + "\"") << "byte " << b;
@@ -47,7 +47,7 @@ TEST(Quote, EveryByteAloneIsShownPrintablyAndReadsBack) {
   }
 }
 
-TEST(Quote, AnyBytesReadBack) {
+TEST(ShellQuote, AnyBytesReadBack) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   ExpectReadsBack(all);
@@ -75,7 +75,7 @@ const Shown kUtf8Cases[] = {
     {"first four-byte, U+10000", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
     {"last code point, U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
     {"C1 first, U+0080", "\xC2\x80", "\\xC2\\x80"},
-    {"C1 CSI, U+009B", "a\xC2\x9B" "b", "a\\xC2\\x9Bb"},
+    {"C1 CSI, U+009B", "a\xC2\x9Bz", "a\\xC2\\x9Bz"},
     {"C1 last, U+009F", "\xC2\x9F", "\\xC2\\x9F"},
     {"C0 and DEL", "\x01\x1B[m\x7F", "\\x01\\x1B[m\\x7F"},
     {"stray continuation", "\x80\xBF", "\\x80\\xBF"},
@@ -86,12 +86,12 @@ const Shown kUtf8Cases[] = {
     {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
     {"no such lead byte", "\xF5\x80\x80\x80\xFF", "\\xF5\\x80\\x80\\x80\\xFF"},
     {"cut short by the end", "\xE2\x82", "\\xE2\\x82"},
-    {"cut short by ASCII", "\xF0\x9F\x98" "A", "\\xF0\\x9F\\x98A"},
+    {"cut short by ASCII", "\xF0\x9F\x98z", "\\xF0\\x9F\\x98z"},
     {"bad byte, then a good sequence", "\xD0\xD0\x9A", "\\xD0\xD0\x9A"},
     {"quote and backslash", "say \"\\\"", "say \\\"\\\\\\\""},
 };
 
-TEST(Quote, EscapesWhatIsNotPrintableUtf8) {
+TEST(ShellQuote, EscapesWhatIsNotPrintableUtf8) {
   for (const Shown &c : kUtf8Cases) {
     EXPECT_EQ(Escape(c.text), c.escaped) << c.what;
     ExpectReadsBack(c.text);
@@ -120,7 +120,7 @@ const Read kTokens[] = {
     {"\"\"", false, 0, ""},
 };
 
-TEST(Tokenize, ReadsIntegersAndStrings) {
+TEST(ShellTokenize, ReadsIntegersAndStrings) {
   for (const Read &r : kTokens) {
     Token token = ReadOne(r.line);
     EXPECT_EQ(token.isInt, r.isInt) << r.line;
@@ -131,10 +131,10 @@ TEST(Tokenize, ReadsIntegersAndStrings) {
   }
 }
 
-TEST(Tokenize, RefusesMalformedTokens) {
+TEST(ShellTokenize, RefusesMalformedTokens) {
   const char *const lines[] = {
-      "\"open",   "\"\\q\"",    "\"\\x\"",   "\"\\x4\"", "\"\\x4g\"",
-      "\"\\xG0\"", "\"\\x00\"", "\"a\\x00b\"", "\"a\"b",  "\"end\\",
+      "\"open",    "\"\\q\"",   "\"\\x\"",     "\"\\x4\"", "\"\\x4g\"",
+      "\"\\xG0\"", "\"\\x00\"", "\"a\\x00b\"", "\"a\"b",   "\"end\\",
   };
   for (const char *line : lines) {
     std::vector<Token> tokens;
