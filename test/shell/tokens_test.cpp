@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "test/support/cases.h"
+
 namespace trovik::shell {
 namespace {
+
+using test::CaseName;
 
 // The one token `line` must read as.
 Token ReadOne(const std::string &line) {
@@ -61,12 +66,14 @@ TEST(ShellQuote, AnyBytesReadBack) {
 }
 
 struct Shown {
-  const char *what;
+  const char *name;
   std::string text;
   std::string escaped;
 };
 
-const Shown kUtf8Cases[] = {
+void PrintTo(const Shown &c, std::ostream *out) { *out << c.name; }
+
+const Shown kShown[] = {
     {"Cyrillic", "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87", "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87"},
     {"first after C1, U+00A0", "\xC2\xA0", "\xC2\xA0"},
     {"last two-byte, U+07FF", "\xDF\xBF", "\xDF\xBF"},
@@ -91,58 +98,84 @@ const Shown kUtf8Cases[] = {
     {"quote and backslash", "say \"\\\"", "say \\\"\\\\\\\""},
 };
 
-TEST(ShellQuote, EscapesWhatIsNotPrintableUtf8) {
-  for (const Shown &c : kUtf8Cases) {
-    EXPECT_EQ(Escape(c.text), c.escaped) << c.what;
-    ExpectReadsBack(c.text);
-  }
+class Escaped : public ::testing::TestWithParam<Shown> {};
+
+TEST_P(Escaped, ShowsPrintableUtf8AsIsAndReadsBack) {
+  EXPECT_EQ(Escape(GetParam().text), GetParam().escaped);
+  ExpectReadsBack(GetParam().text);
 }
 
+INSTANTIATE_TEST_SUITE_P(Shell, Escaped, ::testing::ValuesIn(kShown), CaseName<Shown>);
+
 struct Read {
+  const char *name;
   const char *line;
   bool isInt;
-  int number;
+  int number;  // when isInt
   std::string text;
 };
 
-const Read kTokens[] = {
-    {"7", true, 7, "7"},
-    {"007", true, 7, "007"},
-    {"-0", true, 0, "-0"},
-    {"-2147483648", true, -2147483647 - 1, "-2147483648"},
-    {"2147483648", false, 0, "2147483648"},
-    {"\"5\"", false, 0, "5"},
-    {"7a", false, 0, "7a"},
-    {"\"\\x41\\x6a\"", false, 0, "Aj"},
-    {"\"\\xd0\\x9A\"", false, 0, "\xD0\x9A"},
-    {"\"\\\\x41\"", false, 0, "\\x41"},
-    {"\"a\\\"b\"", false, 0, "a\"b"},
-    {"\"\"", false, 0, ""},
+void PrintTo(const Read &r, std::ostream *out) { *out << r.name; }
+
+const Read kRead[] = {
+    {"integer", "7", true, 7, "7"},
+    {"leading zeros", "007", true, 7, "007"},
+    {"minus zero", "-0", true, 0, "-0"},
+    {"least integer", "-2147483648", true, -2147483647 - 1, "-2147483648"},
+    {"beyond the integers a string", "2147483648", false, 0, "2147483648"},
+    {"quoted digits a string", "\"5\"", false, 0, "5"},
+    {"digits and letters a string", "7a", false, 0, "7a"},
+    {"hex escapes of either case", "\"\\x41\\x6a\"", false, 0, "Aj"},
+    {"hex escapes making UTF-8", "\"\\xd0\\x9A\"", false, 0, "\xD0\x9A"},
+    {"escaped backslash before x", "\"\\\\x41\"", false, 0, "\\x41"},
+    {"escaped quote", "\"a\\\"b\"", false, 0, "a\"b"},
+    {"empty string", "\"\"", false, 0, ""},
 };
 
-TEST(ShellTokenize, ReadsIntegersAndStrings) {
-  for (const Read &r : kTokens) {
-    Token token = ReadOne(r.line);
-    EXPECT_EQ(token.isInt, r.isInt) << r.line;
-    if (r.isInt) {
-      EXPECT_EQ(token.number, r.number) << r.line;
-    }
-    EXPECT_EQ(token.text, r.text) << r.line;
+class Reads : public ::testing::TestWithParam<Read> {};
+
+TEST_P(Reads, OneToken) {
+  const Read &r = GetParam();
+  Token token = ReadOne(r.line);
+  EXPECT_EQ(token.isInt, r.isInt);
+  if (r.isInt) {
+    EXPECT_EQ(token.number, r.number);
   }
+  EXPECT_EQ(token.text, r.text);
 }
 
-TEST(ShellTokenize, RefusesMalformedTokens) {
-  const char *const lines[] = {
-      "\"open",    "\"\\q\"",   "\"\\x\"",     "\"\\x4\"", "\"\\x4g\"",
-      "\"\\xG0\"", "\"\\x00\"", "\"a\\x00b\"", "\"a\"b",   "\"end\\",
-  };
-  for (const char *line : lines) {
-    std::vector<Token> tokens;
-    std::string error;
-    EXPECT_FALSE(Tokenize(line, tokens, error)) << line;
-    EXPECT_FALSE(error.empty()) << line;
-  }
+INSTANTIATE_TEST_SUITE_P(Shell, Reads, ::testing::ValuesIn(kRead), CaseName<Read>);
+
+struct Refused {
+  const char *name;
+  const char *line;
+};
+
+void PrintTo(const Refused &r, std::ostream *out) { *out << r.name; }
+
+const Refused kRefused[] = {
+    {"unterminated", "\"open"},
+    {"unknown escape", "\"\\q\""},
+    {"hex escape without digits", "\"\\x\""},
+    {"hex escape with one digit", "\"\\x4\""},
+    {"hex escape with a letter beyond f", "\"\\x4g\""},
+    {"hex escape beginning beyond F", "\"\\xG0\""},
+    {"NUL by escape", "\"\\x00\""},
+    {"NUL by escape inside", "\"a\\x00b\""},
+    {"quote glued to a word", "\"a\"b"},
+    {"backslash at the end", "\"end\\"},
+};
+
+class Refuses : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(Refuses, WithAnError) {
+  std::vector<Token> tokens;
+  std::string error;
+  EXPECT_FALSE(Tokenize(GetParam().line, tokens, error));
+  EXPECT_FALSE(error.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Shell, Refuses, ::testing::ValuesIn(kRefused), CaseName<Refused>);
 
 }  // namespace
 }  // namespace trovik::shell
