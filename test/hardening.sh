@@ -11,7 +11,7 @@ for file in "$@"; do
   grep -q GNU_RELRO <<<"$(readelf -l -W "$file")" || fail "$file" "no GNU_RELRO segment"
   grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" || fail "$file" "not bound now"
   grep -q TEXTREL <<<"$dynamic" && fail "$file" "text relocations"
-  nm -D "$file" | grep -q ' U __stack_chk_fail' || fail "$file" "no stack protector"
+  grep -q ' U __stack_chk_fail' <<<"$(nm -D "$file")" || fail "$file" "no stack protector"
   if [ "$(readelf -h "$file" | awk '/Type:/ {print $2}')" = EXEC ]; then
     fail "$file" "not position-independent"
   fi
