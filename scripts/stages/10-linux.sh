@@ -1,10 +1,10 @@
 # The Linux build: library, shell and tests, warnings as errors. The tests of
-# the shipped library as people meet it run in the desktop stage, which
-# installs their tools.
+# the shipped library as people meet it (label "shipped") run in the desktop
+# stage, which installs their tools; the default test preset leaves them out.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$TROVIK_JOBS"
-ctest --preset default -LE shipped
+ctest --preset default

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$TROVIK_ROOT"
 
 need_packages xvfb xdotool x11-utils xfonts-base libsdl2-dev libx11-dev python3
-# ON: configuring fails, rather than leaving a test out, if a tool is missing.
-cmake --preset default -DTROVIK_SHIPPED_TESTS=ON >/dev/null
-cmake --build --preset default -j "$TROVIK_JOBS"
-ctest --preset default -L shipped --no-tests=error
+# The desktop preset requires the integration tests: configuring fails,
+# rather than leaving a test out, if a tool is missing.
+cmake --preset desktop >/dev/null
+cmake --build --preset desktop -j "$TROVIK_JOBS"
+ctest --preset desktop

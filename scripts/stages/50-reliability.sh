@@ -16,7 +16,6 @@ build/default/test/reliability/trovik_reliability_tests --gtest_brief=1 \
   --gtest_filter='*AllocationFailure.*:Model.RandomSequences*'
 
 step "reliability: ThreadSanitizer, eight threads with tables of their own"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$TROVIK_JOBS"
 ctest --preset tsan
@@ -37,7 +36,9 @@ if ! build/fuzz/test/reliability/trovik_fuzz -max_total_time="${TROVIK_FUZZ_SECO
 fi
 grep -E '^Done [0-9]+ runs|^stat::(number_of_executed_units|new_units_added)' "$log"
 
+# The tests of the shipped library, built by the desktop stage, each host
+# under the wrapper the valgrind test preset names.
 step "reliability: valgrind memcheck of the shipped libtrovik.so.1"
-TROVIK_TEST_WRAPPER="valgrind --error-exitcode=99 --leak-check=full \
---errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect --track-origins=yes" \
-  ctest --preset default -L shipped
+cmake --preset desktop >/dev/null
+cmake --build --preset desktop -j "$TROVIK_JOBS" >/dev/null
+ctest --preset valgrind
