@@ -16,7 +16,10 @@ foreach(kind SHARED STATIC)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME trovik
     EXPORT_NAME ${target}
-    PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/Trovik.h)
+    PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/Trovik.h
+    # where trovik-dialog is found relative to the library (platform/)
+    LIBRARY_OUTPUT_DIRECTORY ${TROVIK_BUILD_LIBDIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${TROVIK_BUILD_LIBDIR})
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
   add_library(Trovik::${target} ALIAS ${target})
 endforeach()
