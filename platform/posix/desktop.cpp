@@ -24,8 +24,6 @@
 
 #include "platform/posix/answer.h"
 
-extern char **environ;
-
 namespace {
 
 // The program's descriptor for the answer pipe, as it expects it.
@@ -104,8 +102,8 @@ pid_t StartDialog(const char *path, int answerFd, const char *text, const char *
     return -1;
   }
   // posix_spawn takes non-const strings for historical reasons; it only reads.
-  char *argv[] = {const_cast<char *>(path), const_cast<char *>(caption),
-                  const_cast<char *>(text), nullptr};
+  char *argv[] = {const_cast<char *>(path), const_cast<char *>(caption), const_cast<char *>(text),
+                  nullptr};
   pid_t pid = -1;
   if (!PrepareDescriptors(&actions, answerFd) || !PrepareAttributes(&attributes) ||
       posix_spawn(&pid, path, &actions, &attributes, argv, environ) != 0) {

@@ -3,16 +3,84 @@
 // input carried, so a test sees the answer and that the question left the
 // host's input alone. A line written before the question stays in stdio's
 // buffer while it is open, as a host's output often does.
+//
+// Like many real hosts it holds a descriptor open without close-on-exec, and
+// reports on standard error, with its pid, each run of its exit handler and
+// of a static destructor: they must run once, in the host.
+//   --busy-threads=N  N threads use locales, the heap and tables of their
+//                     own while the question is open
+//   --ignore-sigchld  the host ignores SIGCHLD, as daemons do
 
 #include <Trovik.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <locale.h>
+#include <signal.h>
+#include <unistd.h>
 
-int main() {
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void ReportExit(const char *what) {
+  char line[64];
+  int size = std::snprintf(line, sizeof line, "%s in %d\n", what, static_cast<int>(getpid()));
+  if (write(2, line, static_cast<size_t>(size)) < 0) std::abort();
+}
+
+struct StaticObject {
+  ~StaticObject() { ReportExit("static destructor"); }
+} staticObject;
+
+std::atomic<bool> answered{false};
+
+// Takes the C library's locks over and over, the locale lock most of the
+// time: a copy of the host forked meanwhile would find it taken for ever.
+void Busy(int seed) {
+  CTrovik table;
+  for (int i = 0; !answered.load(); ++i) {
+    locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+    if (locale != nullptr) freelocale(locale);
+    if (i % 64 != 0) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "key %d", i % 1000);
+    table.SetValue(name, seed);  // a new key the first time: no question
+    table.DelKey(name);
+    std::free(std::malloc(static_cast<size_t>(i % 4096) + 1));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int threads = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--busy-threads=", 15) == 0) {
+      threads = std::atoi(argv[i] + 15);
+    } else if (std::strcmp(argv[i], "--ignore-sigchld") == 0) {
+      signal(SIGCHLD, SIG_IGN);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  std::atexit([] { ReportExit("exit handler"); });
+  if (open("/dev/zero", O_RDONLY) < 0) return 1;  // inheritable, and left open
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) workers.emplace_back(Busy, i);
+
   CTrovik table;
   table.SetValue(7, 1);
   std::printf("asking\n");
   table.SetValue(7, 2);
+  answered = true;
+  for (std::thread &worker : workers) worker.join();
   const int *value = static_cast<const int *>(table.GetValue(7));
   std::printf("value %d\nstdin ", value != nullptr ? *value : -1);
   for (int c = std::getchar(); c != EOF; c = std::getchar()) std::putchar(c);

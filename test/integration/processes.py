@@ -1,0 +1,84 @@
+"""What the dialog's processes are doing, read from /proc: who they are, what
+they hold open, and whether they are gone."""
+
+import ctypes
+import os
+import time
+
+DIALOG = "trovik-dialog"
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def become_subreaper():
+    """Makes orphaned descendants (a dialog whose host was killed) children of
+    this test, so that they are reaped here rather than left to whatever
+    init the machine has."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def status(pid):
+    """(name, state, parent, process group) of a live process, or None."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            line = stat.read()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+    name = line[line.index("(") + 1:line.rindex(")")]
+    state, parent, group = line[line.rindex(")") + 2:].split()[:3]
+    return name, state, int(parent), int(group)
+
+
+def all_pids():
+    return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
+
+
+def dialog_group(host_pid, timeout):
+    """(the program's pid, the pids of its process group: the program and
+    what it started) of the dialog the host started, once it is there."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for pid in all_pids():
+            info = status(pid)
+            if info and info[0] == DIALOG and info[2] == host_pid:
+                group = [p for p in all_pids() if (status(p) or (0, 0, 0, None))[3] == pid]
+                return pid, group
+        time.sleep(0.05)
+    raise AssertionError(f"the host started no {DIALOG}")
+
+
+def alive(pid):
+    """A process that exists and is no zombie."""
+    info = status(pid)
+    return info is not None and info[1] != "Z"
+
+
+def reap(pids):
+    """Reaps those of `pids` that ended as children of this test."""
+    for pid in pids:
+        try:
+            os.waitpid(pid, os.WNOHANG)
+        except ChildProcessError:
+            pass
+
+
+def leftover_dialogs(*parents):
+    """Live dialog processes whose parent is one of `parents`."""
+    return [pid for pid in all_pids()
+            if (info := status(pid)) and info[0] == DIALOG and info[1] != "Z"
+            and info[2] in parents]
+
+
+def open_files(pid):
+    """{descriptor: (what it names, (device, inode))} for a live process."""
+    files = {}
+    directory = f"/proc/{pid}/fd"
+    for entry in os.listdir(directory):
+        path = os.path.join(directory, entry)
+        try:
+            target = os.stat(path)
+            files[int(entry)] = (os.readlink(path), (target.st_dev, target.st_ino))
+        except FileNotFoundError:
+            pass  # closed meanwhile
+    return files
