@@ -33,6 +33,9 @@ endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/hardening.cmake)
 trovik_harden(trovik_table trovik_platform trovik)
+if(TARGET trovik-dialog)
+  trovik_harden(trovik-dialog)
+endif()
 
 # Installed programs find the library by a run path relative to their own
 # place, so an installed tree works wherever it was put. Debian packages put
