@@ -1,6 +1,6 @@
 # Debian packages of the install, made by `cpack -G DEB` in a build configured
 # for them (the `package` preset: prefix /usr, no run path):
-#   libtrovik1     the shared library
+#   libtrovik1     the shared library and trovik-dialog, its desktop question
 #   libtrovik-dev  header, .so link, static library, CMake package, trovik.pc
 #   trovik-shell   the demo host
 # Each carries the licence as its copyright file and the packaging changelog.
@@ -53,7 +53,8 @@ integer or string values, and asks the person at the screen, in a desktop\n\
 dialog or on the terminal, before it replaces a value.")
 trovik_debian_package(runtime libtrovik1 libs
   "typed key-value table that asks before it replaces"
-  "This package holds the shared library.")
+  "This package holds the shared library and the program that puts its\n\
+question on the desktop.")
 trovik_debian_package(development libtrovik-dev libdevel
   "typed key-value table that asks before it replaces - development files"
   "This package holds the header, the static library, and the CMake and\n\
@@ -87,8 +88,6 @@ set(version ${PROJECT_VERSION}-${TROVIK_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${TROVIK_DEBIAN_DIR}/triggers)
-# The dialog loads SDL2 at run time when a desktop is there.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS libsdl2-2.0-0)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtrovik1 (= ${version})")
 

@@ -19,13 +19,13 @@ deb() { echo "$debs/${1}_${version}_$(dpkg --print-architecture).deb"; }
 
 # package: files it must hold (paths under /usr)
 declare -A holds=(
-  [libtrovik1]="lib/$arch/libtrovik.so.1"
+  [libtrovik1]="lib/$arch/libtrovik.so.1 libexec/trovik/trovik-dialog"
   [libtrovik-dev]="include/Trovik.h lib/$arch/libtrovik.so lib/$arch/libtrovik.a
     lib/$arch/cmake/Trovik/TrovikConfig.cmake lib/$arch/pkgconfig/trovik.pc"
   [trovik-shell]="bin/trovik-shell")
 # package: extended regular expression its Depends must match
 declare -A depends=(
-  [libtrovik1]="^libc6 .*libstdc\+\+6"
+  [libtrovik1]="^libc6 .*libsdl2-2\.0-0 .*libstdc\+\+6"
   [libtrovik-dev]="^libtrovik1 \(= $version\)$"
   [trovik-shell]="^libtrovik1 \(>= $version\), libc6 ")
 
@@ -52,7 +52,8 @@ report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
   "$(deb libtrovik1)" "$(deb libtrovik-dev)" "$(deb trovik-shell)" 2>&1) || fail "lintian reports errors"
 grep -v 'root privileges' <<<"$report" || true
 
-binaries=("$root/usr/lib/$arch/libtrovik.so.1" "$root/usr/bin/trovik-shell")
+binaries=("$root/usr/lib/$arch/libtrovik.so.1" "$root/usr/libexec/trovik/trovik-dialog"
+  "$root/usr/bin/trovik-shell")
 "$here/../hardening.sh" "${binaries[@]}" || status=1
 for binary in "${binaries[@]}"; do
   if readelf -d "$binary" | grep -E 'RPATH|RUNPATH'; then fail "$binary: has a run path"; fi
