@@ -32,8 +32,8 @@ const char kAbout[] =
     "\n"
     "Exit status: 0 when every command ran, and always after a session typed at\n"
     "a terminal; 1 when a command from FILE or a pipe failed (its error goes to\n"
-    "standard error and the commands after it still run); 2 for a usage error\n"
-    "or a FILE that cannot be read.\n";
+    "standard error and the commands after it still run); 2 for a usage error,\n"
+    "a FILE that cannot be read, or output that cannot be written.\n";
 
 enum ExitStatus { kSucceeded = 0, kCommandFailed = 1, kCannotRun = 2 };
 
@@ -108,9 +108,7 @@ int RunSession(std::istream &in, const std::string &source, bool interactive) {
   return failed && !interactive ? kCommandFailed : kSucceeded;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int Run(int argc, char **argv) {
   CommandLine commandLine = Parse(argc, argv);
   switch (commandLine.action) {
     case CommandLine::kHelp:
@@ -134,4 +132,16 @@ int main(int argc, char **argv) {
     return kCannotRun;
   }
   return RunSession(file, shown, false);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int status = Run(argc, argv);
+  // Replies that never arrived are a failure, not a quiet success.
+  if (!std::cout.flush()) {
+    std::cerr << "trovik-shell: cannot write standard output\n";
+    return kCannotRun;
+  }
+  return status;
 }

@@ -27,14 +27,16 @@ $line
 Try trovik-shell --help.\$"
 failed=0
 
-# expect NAME STATUS STDOUT STDERR STDIN ARGUMENT...
+# expect NAME STATUS STDOUT STDERR STDIN ARGUMENT...; standard output goes to
+# $to where it is set.
 expect() {
   local name=$1 status=$2 out=$3 err=$4 in=$5
   shift 5
   local got=0
+  : >out
   # shellcheck disable=SC2086  # the wrapper is a command line of its own
   env -u DISPLAY -u WAYLAND_DISPLAY setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" \
-    <"$in" >out 2>err.all || got=$?
+    <"$in" >"${to:-out}" 2>err.all || got=$?
   grep -v '^==[0-9]*==' err.all >err || true  # valgrind's own lines
   local problems=()
   [[ $got == "$status" ]] || problems+=("exit status $got, not $status")
@@ -78,4 +80,10 @@ expect "a FILE that cannot be read" 2 '^$' \
   '^trovik-shell: cannot read directory: Is a directory$' /dev/null directory
 expect "a FILE's name is shown escaped" 2 '^$' \
   '^trovik-shell: cannot open bad\\x1B\[2Jname: ' /dev/null $'bad\e[2Jname'
+if [ -w /dev/full ]; then
+  to=/dev/full expect "replies that cannot be written" 2 '^$' \
+    '^trovik-shell: cannot write standard output$' good.in
+  to=/dev/full expect "--version that cannot be written" 2 '^$' '^trovik-shell: cannot write' \
+    /dev/null --version
+fi
 exit "$failed"
