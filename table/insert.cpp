@@ -47,9 +47,9 @@ void ReplaceIndex(Entry *&index, trovik::Block<Entry> &fresh) {
 // the table meanwhile: act on the table as it stands after the answer. A key
 // occurs once among its two stores, so finding it where it was found settles
 // it; otherwise the stores are searched again.
-template <class Home, class Key>
-void Relocate(const Home &home, const typename Home::Sibling &sibling, Key key, int &atHome,
-              int &atSibling) {
+template <class Home, class KeyProbe>
+void Relocate(const Home &home, const typename Home::Sibling &sibling, const KeyProbe &key,
+              int &atHome, int &atSibling) {
   if (home.Holds(atHome, key) || sibling.Holds(atSibling, key)) return;
   atHome = home.Find(key);
   atSibling = atHome < 0 ? sibling.Find(key) : -1;
@@ -63,20 +63,20 @@ void CTrovik::Procedures::Insert(CTrovik &t, typename trovik::Arg<Key>::Type key
   typedef trovik::Store<Key, Value> Home;
   typedef typename Home::Sibling Sibling;
   if (trovik::IsNull(key) || trovik::IsNull(value)) return;
-  Home home = View<Home>(t);
-  Sibling sibling = View<Sibling>(t);
-  int atHome = home.Find(key);
-  int atSibling = atHome < 0 ? sibling.Find(key) : -1;
-  bool present = atHome >= 0 || atSibling >= 0;
-
   // Copies first: they detach the call from the caller's strings, which may
-  // lie in this table's storage, before anything is released.
+  // lie in this table's storage, before anything is released. The searches
+  // read the copy, so the probe stays valid whatever happens to those.
   trovik::Owned<Key> newKey(key);
   trovik::Owned<Value> newValue(value);
   if (!newKey.ok() || !newValue.ok()) return;
-  if (present) {
+  const trovik::Probe<Key> probe(newKey.get());
+  Home home = View<Home>(t);
+  Sibling sibling = View<Sibling>(t);
+  int atHome = home.Find(probe);
+  int atSibling = atHome < 0 ? sibling.Find(probe) : -1;
+  if (atHome >= 0 || atSibling >= 0) {
     if (!ConfirmReplace()) return;
-    Relocate(home, sibling, newKey.get(), atHome, atSibling);
+    Relocate(home, sibling, probe, atHome, atSibling);
   }
 
   if (atHome >= 0) {  // replace in place; the index keeps its size

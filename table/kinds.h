@@ -5,6 +5,7 @@
 #define TROVIK_TABLE_KINDS_H
 
 #include "table/bytes.h"
+#include "table/fingerprint.h"
 
 namespace trovik {
 
@@ -33,8 +34,30 @@ struct OtherKind<char *> {
 inline bool IsNull(int) { return false; }
 inline bool IsNull(const char *s) { return s == nullptr; }
 
-inline bool SameKey(int a, int b) { return a == b; }
-inline bool SameKey(const char *a, const char *b) { return StringsEqual(a, b); }
+// A key searched for, with what the scan compares first worked out once per
+// call: an integer is itself; a string brings its fingerprint.
+template <class Key>
+class Probe;
+
+template <>
+class Probe<int> {
+ public:
+  explicit Probe(int key) : key(key) {}
+  int key;
+};
+
+template <>
+class Probe<char *> {
+ public:
+  explicit Probe(const char *key) : key(key), fingerprint(Fingerprint(key)) {}
+  const char *key;
+  unsigned fingerprint;
+};
+
+inline bool SameKey(int stored, const Probe<int> &probe) { return stored == probe.key; }
+inline bool SameKey(const char *stored, const Probe<char *> &probe) {
+  return StringsEqual(stored, probe.key);
+}
 
 inline void Release(int) {}
 inline void Release(char *s) { delete[] s; }

@@ -11,18 +11,20 @@ unsigned char CTrovik::GetType(const char *key) { return Procedures::TypeOf<char
 template <class Key>
 void *CTrovik::Procedures::Lookup(CTrovik &t, typename trovik::Arg<Key>::Type key) {
   if (trovik::IsNull(key)) return nullptr;
+  const trovik::Probe<Key> probe(key);
   trovik::Store<Key, int> ints = View<trovik::Store<Key, int> >(t);
-  int at = ints.Find(key);
+  int at = ints.Find(probe);
   if (at >= 0) return trovik::Reference(ints.values[at]);
   trovik::Store<Key, char *> strings = View<trovik::Store<Key, char *> >(t);
-  at = strings.Find(key);
+  at = strings.Find(probe);
   return at >= 0 ? trovik::Reference(strings.values[at]) : nullptr;
 }
 
 template <class Key>
 unsigned char CTrovik::Procedures::TypeOf(CTrovik &t, typename trovik::Arg<Key>::Type key) {
   if (trovik::IsNull(key)) return TYPE_NONE;
-  if (View<trovik::Store<Key, int> >(t).Find(key) >= 0) return TYPE_INT;
-  if (View<trovik::Store<Key, char *> >(t).Find(key) >= 0) return TYPE_STR;
+  const trovik::Probe<Key> probe(key);
+  if (View<trovik::Store<Key, int> >(t).Find(probe) >= 0) return TYPE_INT;
+  if (View<trovik::Store<Key, char *> >(t).Find(probe) >= 0) return TYPE_STR;
   return TYPE_NONE;
 }

@@ -16,10 +16,11 @@ bool CTrovik::Procedures::Remove(CTrovik &t, typename trovik::Arg<Key>::Type key
     RebuildIndex(t);  // the index keeps its length
     return true;
   };
+  const trovik::Probe<Key> probe(key);
   trovik::Store<Key, int> ints = View<trovik::Store<Key, int> >(t);
-  int at = ints.Find(key);
+  int at = ints.Find(probe);
   if (at >= 0) return removeEntry(ints, at);
   trovik::Store<Key, char *> strings = View<trovik::Store<Key, char *> >(t);
-  at = strings.Find(key);
+  at = strings.Find(probe);
   return at >= 0 && removeEntry(strings, at);
 }

@@ -1,13 +1,15 @@
 // How a store's keys are searched: a linear scan in position order that
-// returns the first equal key. Integer keys are compared sixteen or four at a
-// time with explicit vector code (table/vector.h), so the speed does not hang
-// on what an optimiser makes of a loop; a plain loop serves where the target
-// has no vector unit or the build asks for it (TROVIK_VECTOR_SCAN=OFF).
+// returns the first equal key. Integer keys, and the fingerprints of string
+// keys, are compared sixteen or four at a time with explicit vector code
+// (table/vector.h), so the speed does not hang on what an optimiser makes of
+// a loop; a plain loop serves where the target has no vector unit or the
+// build asks for it (TROVIK_VECTOR_SCAN=OFF).
 
 #ifndef TROVIK_TABLE_SCAN_H
 #define TROVIK_TABLE_SCAN_H
 
-#include "table/bytes.h"
+#include "table/key_array.h"
+#include "table/kinds.h"
 #include "table/vector.h"
 
 namespace trovik {
@@ -64,16 +66,20 @@ inline int FindWord(const unsigned *words, int count, unsigned value, int from) 
 
 // An int and the unsigned of its bits are equal exactly when the ints are,
 // and may be read through each other's type.
-inline int Scan(const int *keys, int count, int key) {
-  return FindWord(reinterpret_cast<const unsigned *>(keys), count, static_cast<unsigned>(key), 0);
+inline int Scan(const int *keys, int count, const Probe<int> &probe) {
+  return FindWord(reinterpret_cast<const unsigned *>(keys), count, static_cast<unsigned>(probe.key),
+                  0);
 }
 
-// Strings are told apart by their first byte before the rest is compared:
-// most keys of a scan differ there, and reading it needs no call.
-inline int Scan(char *const *keys, int count, const char *key) {
-  char first = key[0];
-  for (int i = 0; i < count; ++i) {
-    if (keys[i][0] == first && StringsEqual(keys[i], key)) return i;
+// Strings by their fingerprints first, with the same word scan; the bytes
+// only of a key whose fingerprint is the probe's, and on to the next such
+// key when they differ.
+inline int Scan(char *const *keys, int count, const Probe<char *> &probe) {
+  const unsigned *fingerprints = FingerprintsOf(keys, count);
+  unsigned wanted = probe.fingerprint;
+  for (int at = FindWord(fingerprints, count, wanted, 0); at >= 0;
+       at = FindWord(fingerprints, count, wanted, at + 1)) {
+    if (StringsEqual(keys[at], probe.key)) return at;
   }
   return -1;
 }

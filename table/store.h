@@ -1,11 +1,13 @@
 // One store of a table: a key array and a value array of exactly `count`
-// elements, seen through references to the table's fields. Every change is
+// elements (the key array laid out as table/key_array.h says), seen through
+// references to the table's fields. Every change is
 // prepared before it is made: Reserve allocates the replacement arrays first,
 // and Append and RemoveAt, which only move pointers, cannot fail.
 
 #ifndef TROVIK_TABLE_STORE_H
 #define TROVIK_TABLE_STORE_H
 
+#include "table/key_array.h"
 #include "table/kinds.h"
 #include "table/scan.h"
 
@@ -14,8 +16,6 @@ namespace trovik {
 template <class Key, class Value>
 class Store {
  public:
-  typedef typename Arg<Key>::Type KeyArg;
-
   // The other store of the same key kind. A key is in at most one of the two.
   typedef Store<Key, typename OtherKind<Value>::Type> Sibling;
 
@@ -25,11 +25,11 @@ class Store {
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
 
-  // The position of `key`, or -1.
-  int Find(KeyArg key) const { return Scan(keys, count, key); }
+  // The position of the key, or -1.
+  int Find(const Probe<Key> &key) const { return Scan(keys, count, key); }
 
-  // Whether `key` is at `position`; -1 is no position.
-  bool Holds(int position, KeyArg key) const {
+  // Whether the key is at `position`; -1 is no position.
+  bool Holds(int position, const Probe<Key> &key) const {
     return position >= 0 && position < count && SameKey(keys[position], key);
   }
 
@@ -38,7 +38,7 @@ class Store {
   bool Reserve(int size) {
     ReleaseSpare();
     if (size == 0) return true;
-    spareKeys_ = NewArray<Key>(static_cast<Size>(size));
+    spareKeys_ = KeyArray<Key>::New(size);
     spareValues_ = NewArray<Value>(static_cast<Size>(size));
     if (spareKeys_ != nullptr && spareValues_ != nullptr) return true;
     ReleaseSpare();
@@ -49,9 +49,9 @@ class Store {
   // REQUIRES: Reserve(count + 1) succeeded.
   void Append(Key key, Value value) {
     int n = count;
-    CopyElements(spareKeys_, keys, n);
+    KeyArray<Key>::Carry(spareKeys_, n + 1, 0, keys, n, 0, n);
+    KeyArray<Key>::Put(spareKeys_, n + 1, n, key);
     CopyElements(spareValues_, values, n);
-    spareKeys_[n] = key;
     spareValues_[n] = value;
     Adopt(n + 1);
   }
@@ -65,9 +65,9 @@ class Store {
     Release(keys[position]);
     Release(values[position]);
     if (n > 1) {
-      CopyElements(spareKeys_, keys, position);
+      KeyArray<Key>::Carry(spareKeys_, n - 1, 0, keys, n, 0, position);
+      KeyArray<Key>::Carry(spareKeys_, n - 1, position, keys, n, position + 1, after);
       CopyElements(spareValues_, values, position);
-      CopyElements(spareKeys_ + position, keys + position + 1, after);
       CopyElements(spareValues_ + position, values + position + 1, after);
     }
     Adopt(n - 1);

@@ -2,16 +2,20 @@
 // scan (the plain loop, the vector code it has, and the one the stores use)
 // over the same cases: every position and every tail length an array of up
 // to 40 words has, scans that start part way, the first of equal words, and
-// the extreme values.
+// the extreme values. Then the string scan over a string store's key block:
+// fingerprints first, the bytes deciding.
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "table/scan.h"
+#include "test/support/observe.h"
 
 namespace trovik::test {
 namespace {
@@ -117,6 +121,105 @@ INSTANTIATE_TEST_SUITE_P(Every, ScanTest, ::testing::ValuesIn(kScanners),
                          [](const ::testing::TestParamInfo<Scanner> &info) {
                            return std::string(info.param.name);
                          });
+
+// A string store's key block holding copies of `keys`, built as the store
+// builds it.
+class KeyBlock {
+ public:
+  explicit KeyBlock(const std::vector<std::string> &keys)
+      : count_(static_cast<int>(keys.size())), block_(KeyArray<char *>::New(count_)) {
+    for (int i = 0; i < count_; ++i) {
+      KeyArray<char *>::Put(block_, count_, i, CopyString(keys[static_cast<size_t>(i)].c_str()));
+    }
+  }
+  ~KeyBlock() {
+    for (int i = 0; i < count_; ++i) delete[] block_[i];
+    delete[] block_;
+  }
+  KeyBlock(const KeyBlock &) = delete;
+  KeyBlock &operator=(const KeyBlock &) = delete;
+
+  int Find(const std::string &key) const {
+    return Scan(block_, count_, Probe<char *>(key.c_str()));
+  }
+
+ private:
+  int count_;
+  char **block_;
+};
+
+// Keys of 11 bytes that share their first four, as keys numbered by a host
+// often do.
+std::vector<std::string> Numbered(int count) {
+  std::vector<std::string> keys;
+  keys.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "key-%05d-x", i);
+    keys.emplace_back(key);
+  }
+  return keys;
+}
+
+TEST(StringScan, FindsEveryKeyOfACommonPrefixAtEveryLength) {
+  for (int count = 0; count <= kLongest; ++count) {
+    std::vector<std::string> keys = Numbered(count);
+    KeyBlock block(keys);
+    for (int at = 0; at < count; ++at) EXPECT_EQ(block.Find(keys[static_cast<size_t>(at)]), at);
+    EXPECT_EQ(block.Find("key-99999-x"), -1) << "count " << count;
+    EXPECT_EQ(block.Find("key-00000"), -1) << "a prefix of the first key, count " << count;
+  }
+}
+
+// Keys of every length up to 40, and 40-byte keys that differ from each
+// other in one byte only (a high byte among them), each found where it is.
+TEST(StringScan, KeysOfEveryLengthAndOneByteApartAreEachFoundAlone) {
+  std::vector<std::string> keys;
+  for (size_t length = 0; length <= 40; ++length) keys.emplace_back(length, 'a');
+  for (size_t at = 0; at < 40; ++at) {
+    keys.emplace_back(40, 'a');
+    keys.back()[at] = at % 2 == 0 ? 'b' : '\xE9';
+  }
+  KeyBlock block(keys);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(block.Find(keys[i]), static_cast<int>(i)) << Quoted(keys[i].c_str());
+  }
+}
+
+// The same bytes give the same fingerprint wherever they lie in memory.
+TEST(StringScan, FingerprintDependsOnTheBytesAloneNotWhereTheyLie) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += static_cast<char>(0x41 + (i * 37) % 190);
+  for (size_t length = 0; length <= bytes.size(); ++length) {
+    std::string original = bytes.substr(0, length);
+    for (size_t offset = 1; offset < 8; ++offset) {
+      std::string shifted = std::string(offset, 'z') + original;
+      EXPECT_EQ(Fingerprint(shifted.c_str() + offset), Fingerprint(original.c_str()))
+          << "length " << length << " offset " << offset;
+    }
+  }
+}
+
+// Two keys whose fingerprints are equal, found by trying numbered keys until
+// two agree: the scan compares the bytes and finds the right one, or none.
+TEST(StringScan, EqualFingerprintsAreToldApartByTheBytes) {
+  std::unordered_map<unsigned, std::string> seen;
+  std::string first, second;
+  for (int i = 0; i < 2000000 && second.empty(); ++i) {
+    std::string key = "c" + std::to_string(i);
+    auto [at, added] = seen.emplace(Fingerprint(key.c_str()), key);
+    if (!added) {
+      first = at->second;
+      second = key;
+    }
+  }
+  ASSERT_FALSE(second.empty()) << "no two keys with one fingerprint";
+  KeyBlock both({"other", first, "more", second});
+  EXPECT_EQ(both.Find(first), 1);
+  EXPECT_EQ(both.Find(second), 3);
+  KeyBlock onlyFirst({first, "other"});
+  EXPECT_EQ(onlyFirst.Find(second), -1);
+}
 
 }  // namespace
 }  // namespace trovik::test

@@ -73,16 +73,19 @@ std::string ListText(const Key *list, int count) {
   return out;
 }
 
-// The first and the last key of each store, as the lists show them.
+// The first, a middle and the last key of each store, as the lists show
+// them: a change at each carries the entries around it, fingerprints of
+// string keys included, from the old arrays to the new.
 struct Representatives {
   std::vector<int> intInt, intStr;
   std::vector<std::string> strInt, strStr;
 };
 
 template <class Key>
-void AddFirstAndLast(std::vector<Key> &to, const std::vector<Key> &all) {
+void AddFirstMiddleAndLast(std::vector<Key> &to, const std::vector<Key> &all) {
   if (all.empty()) return;
   to.push_back(all.front());
+  if (all.size() > 2) to.push_back(all[all.size() / 2]);
   if (all.size() > 1) to.push_back(all.back());
 }
 
@@ -98,10 +101,10 @@ Representatives Pick(CTrovik &t) {
     (t.GetType(strs[i]) == TYPE_INT ? si : ss).push_back(strs[i]);
   }
   Representatives r;
-  AddFirstAndLast(r.intInt, ii);
-  AddFirstAndLast(r.intStr, is);
-  AddFirstAndLast(r.strInt, si);
-  AddFirstAndLast(r.strStr, ss);
+  AddFirstMiddleAndLast(r.intInt, ii);
+  AddFirstMiddleAndLast(r.intStr, is);
+  AddFirstMiddleAndLast(r.strInt, si);
+  AddFirstMiddleAndLast(r.strStr, ss);
   return r;
 }
 
@@ -217,6 +220,13 @@ void QueueAnswers(const Call &call) {
   for (bool yes : call.answers) QueueAnswer(yes);
 }
 
+// Describe marks with <...> what a sound table never shows: a listed key that
+// its own lookup misses, a key out of its group, a count that disagrees. No
+// key or value of these cases holds a '<'.
+void ExpectWellFormed(const std::string &state) {
+  EXPECT_EQ(state.find('<'), std::string::npos) << state;
+}
+
 // Runs the call on a freshly filled table with no failure; counts its sites.
 // Lists are handed out first, as in FailOnce, so that both runs take the same
 // path up to the allocation that fails.
@@ -229,7 +239,9 @@ Outcome Reference(const State &state, const Call &call, std::string &before, lon
   ResetAllocationCount();
   std::string result = call.act(t);
   allocations = AllocationCount();
-  return Outcome{Describe(t), result};
+  Outcome after{Describe(t), result};
+  ExpectWellFormed(after.state);
+  return after;
 }
 
 // Fails allocation `nth` (and, with `andAfter`, all later ones) of the call.
@@ -251,6 +263,7 @@ bool FailOnce(const State &state, const Call &call, long nth, bool andAfter,
     FailNone();
     held.ExpectIntact(call, result);  // before Describe takes new lists
     std::string now = Describe(t);
+    ExpectWellFormed(now);
     if (failed == 0) {
       EXPECT_EQ(now, after.state);
       EXPECT_EQ(result, after.result);
