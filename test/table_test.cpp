@@ -219,6 +219,14 @@ void ThreeOfEach(CTrovik &t) {
   t.SetValue("z", "Z");
 }
 
+// Removes one integer and one string key, both present.
+Steps RemovesBoth(int key, const char *stringKey) {
+  return [key, stringKey](CTrovik &t) {
+    EXPECT_TRUE(t.DelKey(key));
+    EXPECT_TRUE(t.DelKey(stringKey));
+  };
+}
+
 const Case kDelCases[] = {
     {"absent key",
      ThreeOfEach,
@@ -231,26 +239,17 @@ const Case kDelCases[] = {
      kThreeOfEach},
     {"first of each",
      ThreeOfEach,
-     [](CTrovik &t) {
-       EXPECT_TRUE(t.DelKey(1));
-       EXPECT_TRUE(t.DelKey("x"));
-     },
+     RemovesBoth(1, "x"),
      {},
      R"(ints [| 2="b" 3="c"] strs [| "y"="Y" "z"="Z"])"},
     {"middle of each",
      ThreeOfEach,
-     [](CTrovik &t) {
-       EXPECT_TRUE(t.DelKey(2));
-       EXPECT_TRUE(t.DelKey("y"));
-     },
+     RemovesBoth(2, "y"),
      {},
      R"(ints [| 1="a" 3="c"] strs [| "x"="X" "z"="Z"])"},
     {"last of each",
      ThreeOfEach,
-     [](CTrovik &t) {
-       EXPECT_TRUE(t.DelKey(3));
-       EXPECT_TRUE(t.DelKey("z"));
-     },
+     RemovesBoth(3, "z"),
      {},
      R"(ints [| 1="a" 2="b"] strs [| "x"="X" "y"="Y"])"},
     {"twice",
@@ -268,10 +267,7 @@ const Case kDelCases[] = {
        t.SetValue("p", 1);
        t.SetValue("q", 2);
      },
-     [](CTrovik &t) {
-       EXPECT_TRUE(t.DelKey(1));
-       EXPECT_TRUE(t.DelKey("q"));
-     },
+     RemovesBoth(1, "q"),
      {},
      R"(ints [2=2 |] strs ["p"=1 |])"},
 };

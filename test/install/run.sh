@@ -5,8 +5,8 @@ set -euo pipefail
 build=$1
 compiler=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=test/scratch.sh
+. "$(dirname "$0")/../scratch.sh"
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$work/installed" >/dev/null

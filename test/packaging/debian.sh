@@ -8,8 +8,8 @@ set -euo pipefail
 debs=$1
 compiler=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=test/scratch.sh
+. "$(dirname "$0")/../scratch.sh"
 status=0
 fail() { echo "$*"; status=1; }
 

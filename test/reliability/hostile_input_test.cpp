@@ -23,6 +23,14 @@ const char *Text(CTrovik &t, const char *key) { return static_cast<const char *>
 
 void OneInt(CTrovik &t) { t.SetValue(1, 1); }
 
+// SetValue(1, 2), with `meanwhile` run inside its question.
+Steps AskedWhile(Steps meanwhile) {
+  return [meanwhile](CTrovik &t) {
+    WhileAsking([&t, meanwhile] { meanwhile(t); });
+    t.SetValue(1, 2);
+  };
+}
+
 std::string AllBytes() {
   std::string s;
   for (int b = 1; b <= 0xFF; ++b) s += static_cast<char>(b);
@@ -313,52 +321,37 @@ std::vector<Case> Cases() {
        {true, false, true},
        R"(ints [1=11 | 2="two"] strs ["three"=3 | "four"="40"])"},
 
-      // The table changed inside the question of SetValue(1, 2) on [1=1], which
-      // is then answered yes: the answer applies to the table as it is then.
+      // The table changed inside the question of SetValue(1, 2) on [1=1]: the
+      // answer applies to the table as it is then.
       {"key removed inside the question: added anew",
        OneInt,
-       [](CTrovik &t) {
-         WhileAsking([&t] { EXPECT_TRUE(t.DelKey(1)); });
-         t.SetValue(1, 2);
-       },
+       AskedWhile([](CTrovik &t) { EXPECT_TRUE(t.DelKey(1)); }),
        {true},
        R"(ints [1=2 |] strs [|])"},
       {"another key in its place inside the question: added anew",
        OneInt,
-       [](CTrovik &t) {
-         WhileAsking([&t] {
-           EXPECT_TRUE(t.DelKey(1));
-           t.SetValue(3, 3);
-         });
-         t.SetValue(1, 2);
-       },
+       AskedWhile([](CTrovik &t) {
+         EXPECT_TRUE(t.DelKey(1));
+         t.SetValue(3, 3);
+       }),
        {true},
        R"(ints [3=3 1=2 |] strs [|])"},
       {"key moved inside the question: moved back",
        OneInt,
-       [](CTrovik &t) {
-         WhileAsking([&t] { t.SetValue(1, "x"); });
-         t.SetValue(1, 2);
-       },
+       AskedWhile([](CTrovik &t) { t.SetValue(1, "x"); }),
        {true, true},
        R"(ints [1=2 |] strs [|])"},
       {"nested question refused, outer one consented",
        OneInt,
-       [](CTrovik &t) {
-         WhileAsking([&t] { t.SetValue(1, "x"); });
-         t.SetValue(1, 2);
-       },
+       AskedWhile([](CTrovik &t) { t.SetValue(1, "x"); }),
        {false, true},
        R"(ints [1=2 |] strs [|])"},
       {"stores regrown inside the question",
        OneInt,
-       [](CTrovik &t) {
-         WhileAsking([&t] {
-           for (int k = 10; k < 20; ++k) t.SetValue(k, k);
-           t.GetKeyInt();
-         });
-         t.SetValue(1, 2);
-       },
+       AskedWhile([](CTrovik &t) {
+         for (int k = 10; k < 20; ++k) t.SetValue(k, k);
+         t.GetKeyInt();
+       }),
        {true},
        R"(ints [1=2 10=10 11=11 12=12 13=13 14=14 15=15 16=16 17=17 18=18 19=19 |] strs [|])"},
   };

@@ -8,8 +8,8 @@
 set -euo pipefail
 shell=$(realpath "$1")
 version=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=test/scratch.sh
+. "$(dirname "$0")/../scratch.sh"
 cd "$work"
 
 printf 'set 1 1\nset 1 2\nget 1\n' >good.in

@@ -7,8 +7,8 @@
 set -euo pipefail
 shell=$1
 cases=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=test/scratch.sh
+. "$(dirname "$0")/../scratch.sh"
 
 # Runs the shell with the given arguments and standard input; the script has
 # failing commands, so the exit status must be 1.
