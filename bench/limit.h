@@ -8,18 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace bench {
-
-// How a caller passes a stored kind: strings read-only.
-template <class T>
-struct Arg {
-  typedef T Type;
-};
-template <>
-struct Arg<char *> {
-  typedef const char *Type;
-};
 
 // The plain scans lookups are measured against: std::find over integers, a
 // strcmp loop over strings.
@@ -63,8 +54,9 @@ inline void *Ref(char *text) { return text; }
 template <class Key, class Value>
 class Limit {
  public:
-  typedef typename Arg<Key>::Type KeyArg;
-  typedef typename Arg<Value>::Type ValueArg;
+  // How a caller passes a key or a value: strings read-only.
+  typedef std::conditional_t<std::is_same_v<Key, char *>, const char *, Key> KeyArg;
+  typedef std::conditional_t<std::is_same_v<Value, char *>, const char *, Value> ValueArg;
 
   Limit() = default;
   Limit(const Limit &) = delete;
