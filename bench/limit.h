@@ -7,6 +7,7 @@
 #define TROVIK_BENCH_LIMIT_H
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -22,23 +23,80 @@ inline char *const *Scan(char *const *keys, int count, const char *key) {
   while (at != keys + count && std::strcmp(*at, key) != 0) ++at;
   return at;
 }
-// The searches of a change: scans as fast as plain code gets, eight integers
-// at a time with no branch per key, strings by their first byte first.
-inline int Search(const int *keys, int count, int key) {
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    int hit = 0;
-    for (int j = 0; j < 8; ++j) hit |= -static_cast<int>(keys[i + j] == key);
-    if (hit != 0) break;
+// A string's 32-bit fingerprint, eight bytes a step: what a store that keeps
+// one beside each key computes once for a key it adds or searches.
+inline unsigned Fingerprint(const char *text) {
+  const std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::size_t left = std::strlen(text);
+  std::uint64_t hash = left * kMultiplier;
+  for (; left > 0; left -= std::min<std::size_t>(left, 8), text += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, std::min<std::size_t>(left, 8));
+    hash = (hash ^ word) * kMultiplier;
   }
-  while (i < count && keys[i] != key) ++i;
-  return i;
+  return static_cast<unsigned>(hash ^ (hash >> 32));
 }
-inline int Search(char *const *keys, int count, const char *key) {
-  int i = 0;
-  while (i < count && (keys[i][0] != key[0] || std::strcmp(keys[i], key) != 0)) ++i;
-  return i;
-}
+
+// What a store keeps of its keys, and what a change searches and carries
+// over: integers alone; for strings, the pointers followed in the same block
+// by the fingerprint of each key. The searches are as fast as plain code
+// gets: eight integers at a time with no branch per key, strings by their
+// fingerprint before strcmp.
+template <class Key>
+struct KeyBlock;
+
+template <>
+struct KeyBlock<int> {
+  typedef int Probe;
+  static int ProbeOf(int key) { return key; }
+  static int *New(int count) { return new int[count]; }
+  static void Carry(int *to, int, int at, const int *from, int, int start, int n) {
+    // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): null only when empty
+    std::memcpy(to + at, from + start, sizeof(int) * n);
+  }
+  static void Put(int *keys, int, int at, int key, int) { keys[at] = key; }
+  static int Search(const int *keys, int count, int key) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+      int hit = 0;
+      for (int j = 0; j < 8; ++j) hit |= -static_cast<int>(keys[i + j] == key);
+      if (hit != 0) break;
+    }
+    while (i < count && keys[i] != key) ++i;
+    return i;
+  }
+};
+
+template <>
+struct KeyBlock<char *> {
+  struct Probe {
+    const char *text;
+    unsigned print;
+  };
+  static Probe ProbeOf(const char *key) { return Probe{key, Fingerprint(key)}; }
+  static unsigned *Prints(char *const *keys, int count) {
+    return reinterpret_cast<unsigned *>(const_cast<char **>(keys) + count);
+  }
+  // The fingerprints rounded up to whole pointers.
+  static char **New(int count) { return new char *[count + (count + 1) / 2]; }
+  static void Carry(char **to, int toCount, int at, char *const *from, int fromCount, int start,
+                    int n) {
+    // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): null only when empty
+    std::memcpy(to + at, from + start, sizeof(char *) * n);
+    std::memcpy(Prints(to, toCount) + at, Prints(from, fromCount) + start, sizeof(unsigned) * n);
+  }
+  static void Put(char **keys, int count, int at, char *key, const Probe &probe) {
+    keys[at] = key;
+    Prints(keys, count)[at] = probe.print;
+  }
+  static int Search(char *const *keys, int count, const Probe &probe) {
+    const unsigned *prints = Prints(keys, count);
+    int i = 0;
+    while (i < count && (prints[i] != probe.print || std::strcmp(keys[i], probe.text) != 0)) ++i;
+    return i;
+  }
+};
+
 // Integers are held as themselves; strings as copies, one block each.
 inline int Own(int value) { return value; }
 inline char *Own(const char *text) {
@@ -57,6 +115,7 @@ class Limit {
   // How a caller passes a key or a value: strings read-only.
   typedef std::conditional_t<std::is_same_v<Key, char *>, const char *, Key> KeyArg;
   typedef std::conditional_t<std::is_same_v<Value, char *>, const char *, Value> ValueArg;
+  typedef KeyBlock<Key> Keys;
 
   Limit() = default;
   Limit(const Limit &) = delete;
@@ -79,20 +138,22 @@ class Limit {
   }
 
   void Add(KeyArg key, ValueArg value) {
-    if (Search(keys_, count_, key) != count_) return;
-    Entry *index = new Entry[count_ + 1];
-    Key *keys = new Key[count_ + 1];
-    Value *values = new Value[count_ + 1];
-    Carry(keys, values, 0, 0, count_);
-    keys[count_] = Own(key);
+    typename Keys::Probe probe = Keys::ProbeOf(key);
+    if (Keys::Search(keys_, count_, probe) != count_) return;
+    int count = count_ + 1;
+    Entry *index = new Entry[count];
+    Key *keys = Keys::New(count);
+    Value *values = new Value[count];
+    Carry(keys, values, count, 0, 0, count_);
+    Keys::Put(keys, count, count_, Own(key), probe);
     values[count_] = Own(value);
     delete[] index_;
     index_ = index;
-    Adopt(keys, values, count_ + 1);
+    Adopt(keys, values, count);
   }
 
   void Replace(KeyArg key, ValueArg value) {
-    int at = Search(keys_, count_, key);
+    int at = Keys::Search(keys_, count_, Keys::ProbeOf(key));
     Value fresh = Own(value);
     Drop(values_[at]);
     values_[at] = fresh;
@@ -100,15 +161,16 @@ class Limit {
   }
 
   void Remove(KeyArg key) {
-    int at = Search(keys_, count_, key);
+    int at = Keys::Search(keys_, count_, Keys::ProbeOf(key));
     if (at == count_) return;
-    Key *keys = count_ > 1 ? new Key[count_ - 1] : nullptr;
-    Value *values = count_ > 1 ? new Value[count_ - 1] : nullptr;
-    Carry(keys, values, 0, 0, at);
-    Carry(keys, values, at, at + 1, count_ - at - 1);
+    int count = count_ - 1;
+    Key *keys = count > 0 ? Keys::New(count) : nullptr;
+    Value *values = count > 0 ? new Value[count] : nullptr;
+    Carry(keys, values, count, 0, 0, at);
+    Carry(keys, values, count, at, at + 1, count - at);
     Drop(keys_[at]);
     Drop(values_[at]);
-    Adopt(keys, values, count_ - 1);
+    Adopt(keys, values, count);
   }
 
   int *IntKeyList() {
@@ -140,11 +202,13 @@ class Limit {
     void *value;
   };
 
-  void Carry(Key *keys, Value *values, int to, int from, int count) {
-    if (count == 0) return;
+  // Copies `n` entries from position `from` to position `to` of new arrays
+  // of `count` entries.
+  void Carry(Key *keys, Value *values, int count, int to, int from, int n) {
+    if (n == 0) return;
+    Keys::Carry(keys, count, to, keys_, count_, from, n);
     // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): arrays are null only when empty
-    std::memcpy(keys + to, keys_ + from, sizeof(Key) * count);
-    std::memcpy(values + to, values_ + from, sizeof(Value) * count);
+    std::memcpy(values + to, values_ + from, sizeof(Value) * n);
   }
 
   void Adopt(Key *keys, Value *values, int count) {

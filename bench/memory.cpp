@@ -1,8 +1,10 @@
 // trovik_memory: the bytes each structure holds per entry, for the sizes the
 // timings use, beside the least the design can hold them in: per entry a key
 // and a value slot, one index entry of two pointers, and for strings the
-// copies of the key and the value with their NULs.
+// copies of the key and the value with their NULs and the 32-bit fingerprint
+// kept beside each string key.
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -41,6 +43,7 @@ void Print(const char *kind, int n, double minimum, PerEntry t, PerEntry u, PerE
 }
 
 const double kIndexEntry = 2 * sizeof(void *);
+const double kFingerprint = sizeof(std::uint32_t);
 
 void IntRows(int n) {
   std::vector<int> keys = bench::IntKeys(n);
@@ -83,7 +86,7 @@ void StringRows(int n) {
     for (int i = 0; i < n; ++i) o->emplace(keys[i], values[i]);
     return o;
   };
-  double minimum = 2 * sizeof(char *) + kIndexEntry + text / n;
+  double minimum = 2 * sizeof(char *) + kIndexEntry + kFingerprint + text / n;
   Print("str", n, minimum, Measure(n, trovik), Measure(n, hashed), Measure(n, ordered));
 }
 
