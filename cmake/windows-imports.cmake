@@ -1,10 +1,22 @@
 # Import libraries for system DLLs, made from small .def files that list only
-# the functions called. -k drops the @n suffix from the imported names, as the
-# system DLLs export them undecorated.
+# the functions called, with their 32-bit stdcall names (Name@bytes). -k drops
+# the @n suffix from the imported names, as the system DLLs export them
+# undecorated; 64-bit Windows has one calling convention and no suffix at all,
+# so there the .def is used with the suffixes cut off.
 function(trovik_import_library target def)
   set(lib ${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    file(READ ${def} text)
+    string(REGEX REPLACE "@[0-9]+" "" text "${text}")
+    set(def_x64 ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+    file(WRITE ${def_x64} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+    set(command ${TROVIK_DLLTOOL} -m i386:x86-64 -d ${def_x64} -l ${lib})
+  else()
+    set(command ${TROVIK_DLLTOOL} -m i386 -k -d ${def} -l ${lib})
+  endif()
   add_custom_command(OUTPUT ${lib}
-    COMMAND ${TROVIK_DLLTOOL} -m i386 -k -d ${def} -l ${lib}
+    COMMAND ${command}
     DEPENDS ${def}
     COMMENT "Import library ${target}.lib"
     VERBATIM)
@@ -13,3 +25,14 @@ function(trovik_import_library target def)
   add_dependencies(${target} ${target}_implib)
   target_link_libraries(${target} INTERFACE ${lib})
 endfunction()
+
+# Linker hardening for every image: ASLR and DEP; on 32-bit, /SAFESEH checks
+# that every object declares its exception handlers, and as there are none the
+# image is marked NO_SEH, so no handler in it can ever be run (64-bit images
+# unwind by tables instead and have no such mark); on 64-bit, ASLR over the
+# whole address space.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(TROVIK_WINDOWS_HARDENING /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA)
+else()
+  set(TROVIK_WINDOWS_HARDENING /DYNAMICBASE /NXCOMPAT /SAFESEH)
+endif()

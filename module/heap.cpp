@@ -4,13 +4,8 @@
 // unload, which keeps DllMain empty and the module free of global state.
 // Every block a table holds is taken and given back here, inside the module.
 
+#include "platform/windows/win32.h"
 #include "table/bytes.h"
-
-extern "C" {
-__declspec(dllimport) void *__stdcall GetProcessHeap();
-__declspec(dllimport) void *__stdcall HeapAlloc(void *heap, unsigned long flags, trovik::Size size);
-__declspec(dllimport) int __stdcall HeapFree(void *heap, unsigned long flags, void *block);
-}
 
 namespace {
 

@@ -1,18 +1,51 @@
-// The question on Windows: the system's modal message box, in its 8-bit form,
-// with the Windows-1251 bytes as they are. Only Yes is consent.
+// The question on Windows: the system's modal message box, Yes and No, no
+// icon, no owner. Only Yes is consent.
+//
+// The text comes as Windows-1251 bytes. Where the system's ANSI code page is
+// 1251 they are shown as they are, through the 8-bit MessageBoxA, as hosts and
+// tools on those systems have always seen them. Under any other code page the
+// 8-bit form would show them as another script's letters, so they are decoded
+// from 1251 and shown through MessageBoxW. A question that cannot be decoded
+// (no memory, or a byte 1251 has no letter for) is not put, and counts as
+// refusal: never a question the person cannot read.
 
 #include "platform/question.h"
-
-extern "C" __declspec(dllimport) int __stdcall MessageBoxA(void *owner, const char *text,
-                                                           const char *caption, unsigned type);
+#include "platform/windows/win32.h"
 
 namespace {
 
+const unsigned kCyrillic = 1251;
+const unsigned long kStrict = 0x8;  // MB_ERR_INVALID_CHARS: fail rather than guess
 const unsigned kYesNo = 0x4;  // MB_YESNO: Yes and No, Yes the default, no icon
 const int kYes = 6;           // IDYES
+
+// `bytes` decoded from Windows-1251, NUL included, in a block of the process
+// heap; null when that fails.
+wchar_t *Decode(const char *bytes) {
+  int size = MultiByteToWideChar(kCyrillic, kStrict, bytes, -1, nullptr, 0);
+  if (size <= 0) return nullptr;
+  void *heap = GetProcessHeap();
+  wchar_t *wide = static_cast<wchar_t *>(HeapAlloc(heap, 0, sizeof(wchar_t) * size));
+  if (wide != nullptr && MultiByteToWideChar(kCyrillic, kStrict, bytes, -1, wide, size) != size) {
+    HeapFree(heap, 0, wide);
+    wide = nullptr;
+  }
+  return wide;
+}
+
+void Release(wchar_t *wide) {
+  if (wide != nullptr) HeapFree(GetProcessHeap(), 0, wide);
+}
 
 }  // namespace
 
 bool trovik::AskYesNo(const char *text, const char *caption) {
-  return MessageBoxA(nullptr, text, caption, kYesNo) == kYes;
+  if (GetACP() == kCyrillic) return MessageBoxA(nullptr, text, caption, kYesNo) == kYes;
+  wchar_t *wideText = Decode(text);
+  wchar_t *wideCaption = Decode(caption);
+  bool consent = wideText != nullptr && wideCaption != nullptr &&
+                 MessageBoxW(nullptr, wideText, wideCaption, kYesNo) == kYes;
+  Release(wideText);
+  Release(wideCaption);
+  return consent;
 }

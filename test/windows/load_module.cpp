@@ -8,7 +8,12 @@
 namespace {
 
 const char kModule[] = "Trovik.dll";
+// The constructor's decorated name in this build's C++ ABI.
+#if defined(_WIN64)
+const char kConstructor[] = "??0CTrovik@@QEAA@XZ";
+#else
 const char kConstructor[] = "??0CTrovik@@QAE@XZ";
+#endif
 
 void LoadAndFree(const char *where) {
   CHECK(GetModuleHandleA(kModule) == nullptr, where);

@@ -14,11 +14,11 @@ const char kText[] =
     "\xCA\xEB\xFE\xF7 \xF3\xE6\xE5 \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2, "
     "\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5?";
 const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
-// What the person reads where the ANSI code page is 1251, as the tests run.
+// What the person reads, under every code page.
 const wchar_t kTextRead[] = L"Ключ уже существует, заменить значение?";
 const wchar_t kCaptionRead[] = L"Заполнение";
 const unsigned kCyrillicCodePage = 1251;
-const char kDialogClass[] = "#32770";
+const wchar_t kDialogClass[] = L"#32770";
 const char kWhere[] = "message box";
 
 int answer = win32::kNo;
@@ -71,16 +71,17 @@ void CheckControls(Handle box) {
   CHECK(icons == 0, kWhere);
 }
 
-// The bytes as the table handed them over, and the text as shown.
+// The text as the person reads it; under code page 1251 also the bytes as
+// the table handed them over, which 8-bit tools there read back.
 void CheckWords(Handle box) {
-  char bytes[256];
-  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && SameText(bytes, kCaption), kWhere);
-  CHECK(GetDlgItemTextA(box, win32::kStaticText, bytes, sizeof bytes) > 0 && SameText(bytes, kText),
-        kWhere);
-  if (!CHECK(GetACP() == kCyrillicCodePage, "tests run with ANSI code page 1251")) return;
   wchar_t read[256];
   CHECK(GetWindowTextW(box, read, 256) > 0 && SameText(read, kCaptionRead), kWhere);
   CHECK(GetDlgItemTextW(box, win32::kStaticText, read, 256) > 0 && SameText(read, kTextRead),
+        kWhere);
+  if (GetACP() != kCyrillicCodePage) return;
+  char bytes[256];
+  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && SameText(bytes, kCaption), kWhere);
+  CHECK(GetDlgItemTextA(box, win32::kStaticText, bytes, sizeof bytes) > 0 && SameText(bytes, kText),
         kWhere);
 }
 
@@ -98,18 +99,32 @@ bool WaitFor(Done done) {
 }
 
 void AnswerBox(Handle box) {
-  // Found by its caption, which may be set before its controls are: a modal
-  // box is shown only once it is complete.
+  // Found as soon as it exists, which may be before its controls are: a
+  // modal box is shown only once it is complete.
   if (CHECK(WaitFor([box] { return IsVisible(box); }), kWhere)) CheckBox(box);
   __atomic_fetch_add(&answered, 1, __ATOMIC_SEQ_CST);
   PostMessageA(box, win32::kCommand,
-               static_cast<unsigned>(__atomic_load_n(&answer, __ATOMIC_SEQ_CST)), 0);
+               static_cast<SizeT>(__atomic_load_n(&answer, __ATOMIC_SEQ_CST)), 0);
   CHECK(WaitFor([box] { return IsWindow(box) == 0; }), "message box closes when answered");
+}
+
+// A dialog box of this process, whatever it shows: found by class, not by
+// its caption, so a box with the wrong words is checked and answered, not
+// left open. Hosts under other code pages run at the same time, on the same
+// desktop, and put the same question.
+Handle FindOwnBox() {
+  Handle box = nullptr;
+  Dword process = 0;
+  do {
+    box = FindWindowExW(nullptr, box, kDialogClass, nullptr);
+  } while (box != nullptr && (GetWindowThreadProcessId(box, &process) == 0 ||
+                              process != GetCurrentProcessId()));
+  return box;
 }
 
 unsigned __stdcall Watch(void *) {
   while (__atomic_load_n(&stopping, __ATOMIC_SEQ_CST) == 0) {
-    Handle box = FindWindowA(kDialogClass, kCaption);
+    Handle box = FindOwnBox();
     if (box != nullptr) {
       AnswerBox(box);
     } else {

@@ -217,9 +217,23 @@ void QuestionIsPutAndObeyed() {
   }
 }
 
+// The test runs this host under several locales and names the ANSI code
+// page each must give; otherwise the question would be checked under another
+// code page than meant.
+void CodePageIsTheLocales() {
+  char told[16];
+  Dword size = GetEnvironmentVariableA("TROVIK_CODE_PAGE", told, sizeof told);
+  unsigned expected = 0;
+  for (Dword at = 0; at < size && at < sizeof told && told[at] >= '0' && told[at] <= '9'; ++at) {
+    expected = expected * 10 + static_cast<unsigned>(told[at] - '0');
+  }
+  CHECK(expected != 0 && GetACP() == expected, "ANSI code page the test's locale gives");
+}
+
 }  // namespace
 
 void RunTests() {
+  CodePageIsTheLocales();
   DestructorReleasesEverything();
   box::AnswerWith(win32::kNo);  // should a box appear where none may
   box::StartWatching();

@@ -8,6 +8,8 @@
 
 typedef void *Handle;
 typedef unsigned long Dword;
+typedef decltype(sizeof 0) SizeT;             // SIZE_T, and the WPARAM of a message
+typedef decltype(static_cast<char *>(nullptr) - static_cast<char *>(nullptr)) PtrDiff;  // LPARAM
 typedef unsigned(__stdcall *ThreadStart)(void *);
 
 // PROCESS_HEAP_ENTRY: one block or region of a heap, as HeapWalk reports it.
@@ -17,21 +19,26 @@ struct HeapEntry {
   unsigned char overhead;
   unsigned char region;
   unsigned short flags;
-  Dword details[4];
+  Dword committed;  // the region's view of the union; blocks use the same space
+  Dword uncommitted;
+  void *first;
+  void *last;
 };
-static_assert(sizeof(HeapEntry) == 28, "PROCESS_HEAP_ENTRY on 32-bit Windows");
+static_assert(sizeof(HeapEntry) == (sizeof(void *) == 4 ? 28 : 40), "PROCESS_HEAP_ENTRY");
 
 TROVIK_WINAPI int __stdcall CloseHandle(Handle object);
-TROVIK_WINAPI Handle __stdcall CreateThread(void *security, unsigned stack, ThreadStart start,
+TROVIK_WINAPI Handle __stdcall CreateThread(void *security, SizeT stack, ThreadStart start,
                                             void *argument, Dword flags, Dword *id);
 TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitProcess(unsigned code);
 TROVIK_WINAPI int __stdcall FreeLibrary(Handle module);
 TROVIK_WINAPI unsigned __stdcall GetACP();
+TROVIK_WINAPI Dword __stdcall GetEnvironmentVariableA(const char *name, char *value, Dword size);
+TROVIK_WINAPI Dword __stdcall GetCurrentProcessId();
 TROVIK_WINAPI Handle __stdcall GetModuleHandleA(const char *name);
 TROVIK_WINAPI void *__stdcall GetProcAddress(Handle module, const char *name);
 TROVIK_WINAPI Handle __stdcall GetProcessHeap();
 TROVIK_WINAPI Handle __stdcall GetStdHandle(Dword which);
-TROVIK_WINAPI void *__stdcall HeapAlloc(Handle heap, Dword flags, unsigned size);
+TROVIK_WINAPI void *__stdcall HeapAlloc(Handle heap, Dword flags, SizeT size);
 TROVIK_WINAPI int __stdcall HeapFree(Handle heap, Dword flags, void *block);
 TROVIK_WINAPI int __stdcall HeapLock(Handle heap);
 TROVIK_WINAPI int __stdcall HeapUnlock(Handle heap);
@@ -42,7 +49,9 @@ TROVIK_WINAPI Dword __stdcall WaitForSingleObject(Handle object, Dword milliseco
 TROVIK_WINAPI int __stdcall WriteFile(Handle file, const void *data, Dword size, Dword *written,
                                       void *overlapped);
 
-TROVIK_WINAPI Handle __stdcall FindWindowA(const char *windowClass, const char *title);
+TROVIK_WINAPI Handle __stdcall FindWindowExW(Handle parent, Handle after, const wchar_t *windowClass,
+                                             const wchar_t *title);
+TROVIK_WINAPI Dword __stdcall GetWindowThreadProcessId(Handle window, Dword *process);
 TROVIK_WINAPI int __stdcall GetClassNameA(Handle window, char *name, int size);
 TROVIK_WINAPI int __stdcall GetDlgCtrlID(Handle window);
 TROVIK_WINAPI unsigned __stdcall GetDlgItemTextA(Handle dialog, int id, char *text, int size);
@@ -52,10 +61,10 @@ TROVIK_WINAPI long __stdcall GetWindowLongA(Handle window, int index);
 TROVIK_WINAPI int __stdcall GetWindowTextA(Handle window, char *text, int size);
 TROVIK_WINAPI int __stdcall GetWindowTextW(Handle window, wchar_t *text, int size);
 TROVIK_WINAPI int __stdcall IsWindow(Handle window);
-TROVIK_WINAPI int __stdcall PostMessageA(Handle window, unsigned message, unsigned wparam,
-                                         long lparam);
-TROVIK_WINAPI long __stdcall SendMessageA(Handle window, unsigned message, unsigned wparam,
-                                          long lparam);
+TROVIK_WINAPI int __stdcall PostMessageA(Handle window, unsigned message, SizeT wparam,
+                                         PtrDiff lparam);
+TROVIK_WINAPI PtrDiff __stdcall SendMessageA(Handle window, unsigned message, SizeT wparam,
+                                             PtrDiff lparam);
 TROVIK_WINAPI int __cdecl wsprintfA(char *out, const char *format, ...);
 
 namespace win32 {
