@@ -1,7 +1,15 @@
 # libtrovik.so.1 and libtrovik.a: the table with the POSIX question. The
 # shared library exports the public members of CTrovik, its vtable and its
 # type info, and nothing else.
-set(TROVIK_EXPORTS ${PROJECT_SOURCE_DIR}/cmake/libtrovik.map)
+include(${PROJECT_SOURCE_DIR}/cmake/exports.cmake)
+trovik_read_exports(members)
+set(TROVIK_MAP_MEMBERS "")
+foreach(member IN LISTS members)
+  string(APPEND TROVIK_MAP_MEMBERS "      \"${member}\";\n")
+endforeach()
+set(TROVIK_EXPORTS ${PROJECT_BINARY_DIR}/libtrovik.map)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/libtrovik.map.in ${TROVIK_EXPORTS} @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TROVIK_EXPORT_LIST})
 
 foreach(kind SHARED STATIC)
   if(kind STREQUAL SHARED)

@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# The shared library exports CTrovik's members, vtable and type info, and
-# nothing else; and every public member is among them.
+# The shared library exports exactly the members of the export list and
+# CTrovik's vtable and type info: every one of them, and nothing else.
+#   exports.sh LIBRARY cmake/exports.txt
 set -euo pipefail
 library=$1
-exports=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt)
-stray=$(grep -v 'CTrovik' <<<"$exports" || true)
-[ -z "$stray" ] || { echo "exported beyond CTrovik:"; echo "$stray"; exit 1; }
-for member in 'CTrovik::CTrovik()' 'CTrovik::~CTrovik()' 'CTrovik::SetValue(int, int)' \
-  'CTrovik::SetValue(int, char const\*)' 'CTrovik::SetValue(char const\*, char const\*)' \
-  'CTrovik::SetValue(char const\*, int)' 'CTrovik::GetValue(int)' 'CTrovik::GetValue(char const\*)' \
-  'CTrovik::GetMax()' 'CTrovik::GetType(int)' 'CTrovik::GetType(char const\*)' 'CTrovik::GetInt()' \
-  'CTrovik::GetStr()' 'CTrovik::GetKeyInt()' 'CTrovik::GetKeyStr()' 'CTrovik::DelKey(int)' \
-  'CTrovik::DelKey(char const\*)' 'vtable for CTrovik' 'typeinfo for CTrovik'; do
-  grep -qx "$member" <<<"$exports" || { echo "not exported: $member"; exit 1; }
-done
-internal=$(grep -E 'Ops|Store|Append|RemoveAt|RebuildIndex|ConfirmReplace' <<<"$exports" || true)
-[ -z "$internal" ] || { echo "internals exported:"; echo "$internal"; exit 1; }
-echo "exports: $(wc -l <<<"$exports") symbols, all public CTrovik"
+list=$2
+# Constructors and destructors come in several variants of one name.
+exports=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt | sort -u)
+expected=$( (grep -v '^#' "$list"; printf '%s\n' 'vtable for CTrovik' 'typeinfo for CTrovik' \
+  'typeinfo name for CTrovik') | sort -u)
+if [ "$exports" != "$expected" ]; then
+  echo "exports differ from $list (< exported, > expected):"
+  diff <(echo "$exports") <(echo "$expected") || true
+  exit 1
+fi
+echo "exports: $(wc -l <<<"$exports") symbols, as listed"

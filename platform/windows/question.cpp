@@ -16,8 +16,8 @@ namespace {
 
 const unsigned kCyrillic = 1251;
 const unsigned long kStrict = 0x8;  // MB_ERR_INVALID_CHARS: fail rather than guess
-const unsigned kYesNo = 0x4;  // MB_YESNO: Yes and No, Yes the default, no icon
-const int kYes = 6;           // IDYES
+const unsigned kYesNo = 0x4;        // MB_YESNO: Yes and No, Yes the default, no icon
+const int kYes = 6;                 // IDYES
 
 // `bytes` decoded from Windows-1251, NUL included, in a block of the process
 // heap; null when that fails.

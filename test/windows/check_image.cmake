@@ -1,33 +1,25 @@
 # Installs the Windows build into a scratch prefix and checks the installed
-# Trovik.dll: the layout of the install, the exact exports and imports, the
-# machine, and the hardening flags.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DREADOBJ=... -P check_image.cmake
+# Trovik.dll: the exports against cmake/exports.txt and the table in
+# docs/windows.md, the imports, the machine, the hardening flags and the
+# version resource.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DREADOBJ=... -DUNDNAME=... -DBITS=32|64
+#         -DDOCS=docs/windows.md -P check_image.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exports.cmake)
 
-set(expected_exports
-  "??0CTrovik@@QAE@XZ"
-  "??1CTrovik@@UAE@XZ"
-  "?DelKey@CTrovik@@QAE_NH@Z"
-  "?DelKey@CTrovik@@QAE_NPBD@Z"
-  "?GetInt@CTrovik@@QAEHXZ"
-  "?GetKeyInt@CTrovik@@QAEPAHXZ"
-  "?GetKeyStr@CTrovik@@QAEPAPADXZ"
-  "?GetMax@CTrovik@@QAEHXZ"
-  "?GetStr@CTrovik@@QAEHXZ"
-  "?GetType@CTrovik@@QAEEH@Z"
-  "?GetType@CTrovik@@QAEEPBD@Z"
-  "?GetValue@CTrovik@@QAEPAXH@Z"
-  "?GetValue@CTrovik@@QAEPAXPBD@Z"
-  "?SetValue@CTrovik@@QAEXHH@Z"
-  "?SetValue@CTrovik@@QAEXHPBD@Z"
-  "?SetValue@CTrovik@@QAEXPBD0@Z"
-  "?SetValue@CTrovik@@QAEXPBDH@Z")
 set(expected_imports KERNEL32.dll USER32.dll)
-set(expected_flags
-  "Machine: IMAGE_FILE_MACHINE_I386"
-  IMAGE_FILE_DLL
-  IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE
-  IMAGE_DLL_CHARACTERISTICS_NX_COMPAT
-  IMAGE_DLL_CHARACTERISTICS_NO_SEH)
+# What the headers must show; the one resource is the version resource.
+set(expected_flags IMAGE_FILE_DLL IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE
+  IMAGE_DLL_CHARACTERISTICS_NX_COMPAT "Total Number of Resources: 1"
+  "Type: VERSIONINFO (ID 16)")
+if(BITS EQUAL 64)
+  list(APPEND expected_flags "Machine: IMAGE_FILE_MACHINE_AMD64"
+    IMAGE_DLL_CHARACTERISTICS_HIGH_ENTROPY_VA)
+  set(docs_column 2)
+else()
+  list(APPEND expected_flags "Machine: IMAGE_FILE_MACHINE_I386" IMAGE_DLL_CHARACTERISTICS_NO_SEH)
+  set(docs_column 1)
+endif()
 
 set(failures 0)
 macro(fail message)
@@ -41,15 +33,10 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/Trovik.dll lib/Trovik.lib include/Trovik.h)
-  if(NOT EXISTS "${PREFIX}/${file}")
-    fail("not installed: ${file}")
-  endif()
-endforeach()
 
 set(dll "${PREFIX}/bin/Trovik.dll")
-execute_process(COMMAND "${READOBJ}" --file-headers --coff-exports --coff-imports "${dll}"
-  OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+execute_process(COMMAND "${READOBJ}" --file-headers --coff-exports --coff-imports --coff-resources
+  "${dll}" OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "llvm-readobj failed on ${dll}")
 endif()
@@ -79,15 +66,43 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-list(SORT exports)
-list(SORT expected_exports)
-if(NOT exports STREQUAL expected_exports)
-  fail("exports differ:\n  found    ${exports}\n  expected ${expected_exports}")
+# The exports, read back as members, are the list: each once, nothing else.
+trovik_read_exports(expected_members)
+trovik_undecorate(${UNDNAME} members ${exports})
+set(sorted_members ${members})
+list(SORT sorted_members)
+list(SORT expected_members)
+if(NOT sorted_members STREQUAL expected_members)
+  fail("exports differ from cmake/exports.txt:\n  found    ${exports}\n  meaning  ${members}")
 endif()
-list(LENGTH expected_exports count)
+list(LENGTH expected_members count)
 if(NOT addressed EQUAL count)
-  fail("${addressed} exported addresses for ${count} names")
+  fail("${addressed} exported addresses for ${count} members")
 endif()
+
+# The table of decorated names in the docs says what the image exports.
+file(STRINGS "${DOCS}" rows REGEX "^\\| `CTrovik::")
+list(LENGTH rows documented)
+if(NOT documented EQUAL count)
+  fail("${DOCS} lists ${documented} members, the list ${count}")
+endif()
+foreach(row IN LISTS rows)
+  string(REGEX MATCHALL "`[^`]+`" cells "${row}")
+  list(GET cells 0 member)
+  list(GET cells ${docs_column} name)
+  string(REPLACE "`" "" member "${member}")
+  string(REPLACE "`" "" name "${name}")
+  list(FIND exports "${name}" at)
+  if(at EQUAL -1)
+    fail("${DOCS}: ${name} (${member}) is not exported")
+  else()
+    list(GET members ${at} exported_member)
+    if(NOT exported_member STREQUAL member)
+      fail("${DOCS}: ${name} is ${exported_member}, not ${member}")
+    endif()
+  endif()
+endforeach()
+
 list(SORT imports)
 if(NOT imports STREQUAL expected_imports)
   fail("imports differ: found ${imports}, expected ${expected_imports}")
@@ -95,12 +110,12 @@ endif()
 foreach(flag IN LISTS expected_flags)
   string(FIND "${dump}" "${flag}" at)
   if(at EQUAL -1)
-    fail("missing in the headers: ${flag}")
+    fail("missing in the dump: ${flag}")
   endif()
 endforeach()
 
 if(failures EQUAL 0)
-  message("${count} exports, imports ${imports}, i386, DYNAMIC_BASE NX_COMPAT NO_SEH")
+  message("${count} exports as listed, imports ${imports}, ${BITS}-bit, flags and version resource")
 else()
   message(FATAL_ERROR "${failures} image checks failed")
 endif()

@@ -103,8 +103,8 @@ void AnswerBox(Handle box) {
   // modal box is shown only once it is complete.
   if (CHECK(WaitFor([box] { return IsVisible(box); }), kWhere)) CheckBox(box);
   __atomic_fetch_add(&answered, 1, __ATOMIC_SEQ_CST);
-  PostMessageA(box, win32::kCommand,
-               static_cast<SizeT>(__atomic_load_n(&answer, __ATOMIC_SEQ_CST)), 0);
+  PostMessageA(box, win32::kCommand, static_cast<SizeT>(__atomic_load_n(&answer, __ATOMIC_SEQ_CST)),
+               0);
   CHECK(WaitFor([box] { return IsWindow(box) == 0; }), "message box closes when answered");
 }
 
@@ -117,8 +117,8 @@ Handle FindOwnBox() {
   Dword process = 0;
   do {
     box = FindWindowExW(nullptr, box, kDialogClass, nullptr);
-  } while (box != nullptr && (GetWindowThreadProcessId(box, &process) == 0 ||
-                              process != GetCurrentProcessId()));
+  } while (box != nullptr &&
+           (GetWindowThreadProcessId(box, &process) == 0 || process != GetCurrentProcessId()));
   return box;
 }
 

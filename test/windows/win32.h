@@ -8,7 +8,7 @@
 
 typedef void *Handle;
 typedef unsigned long Dword;
-typedef decltype(sizeof 0) SizeT;             // SIZE_T, and the WPARAM of a message
+typedef decltype(sizeof 0) SizeT;  // SIZE_T, and the WPARAM of a message
 typedef decltype(static_cast<char *>(nullptr) - static_cast<char *>(nullptr)) PtrDiff;  // LPARAM
 typedef unsigned(__stdcall *ThreadStart)(void *);
 
@@ -49,8 +49,8 @@ TROVIK_WINAPI Dword __stdcall WaitForSingleObject(Handle object, Dword milliseco
 TROVIK_WINAPI int __stdcall WriteFile(Handle file, const void *data, Dword size, Dword *written,
                                       void *overlapped);
 
-TROVIK_WINAPI Handle __stdcall FindWindowExW(Handle parent, Handle after, const wchar_t *windowClass,
-                                             const wchar_t *title);
+TROVIK_WINAPI Handle __stdcall FindWindowExW(Handle parent, Handle after,
+                                             const wchar_t *windowClass, const wchar_t *title);
 TROVIK_WINAPI Dword __stdcall GetWindowThreadProcessId(Handle window, Dword *process);
 TROVIK_WINAPI int __stdcall GetClassNameA(Handle window, char *name, int size);
 TROVIK_WINAPI int __stdcall GetDlgCtrlID(Handle window);
