@@ -1,0 +1,42 @@
+# What a Windows developer gets from `cmake --install` of either Windows
+# build, and the zip CPack makes of it:
+#   bin/Trovik.dll, bin/Trovik.pdb    the module and its debug information
+#   lib/Trovik.lib                    the import library
+#   include/Trovik.h                  the header
+#   lib/cmake/Trovik/                 find_package(Trovik): target Trovik::trovik
+#   LICENSE
+# The package's version file also carries the pointer size, so a 32-bit
+# host's find_package skips a 64-bit prefix and the other way round.
+include(CMakePackageConfigHelpers)
+
+set_target_properties(Trovik PROPERTIES EXPORT_NAME trovik)
+target_include_directories(Trovik INTERFACE $<INSTALL_INTERFACE:include>)
+install(TARGETS Trovik EXPORT TrovikTargets RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES $<TARGET_PDB_FILE:Trovik> DESTINATION bin)
+install(FILES ${PROJECT_SOURCE_DIR}/include/Trovik.h DESTINATION include)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+endif()
+
+set(cmake_dir lib/cmake/Trovik)
+install(EXPORT TrovikTargets NAMESPACE Trovik:: DESTINATION ${cmake_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TrovikConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TrovikConfig.cmake INSTALL_DESTINATION ${cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TrovikConfig.cmake ${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
+  DESTINATION ${cmake_dir})
+
+# `cpack` in the build directory: Trovik-<version>-win32.zip or -win64.zip,
+# the installed tree under one top directory of the same name.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_SYSTEM_NAME win32)
+endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Trovik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Trovik-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+include(CPack)
