@@ -28,7 +28,11 @@ install(FILES ${PROJECT_BINARY_DIR}/TrovikConfig.cmake ${PROJECT_BINARY_DIR}/Tro
   DESTINATION ${cmake_dir})
 
 # `cpack` in the build directory: Trovik-<version>-win32.zip or -win64.zip,
-# the installed tree under one top directory of the same name.
+# the installed tree under one top directory of the same name. A parent
+# project that installs this tree with its own makes its own packages.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(CPACK_SYSTEM_NAME win64)
 else()
