@@ -4,19 +4,11 @@
 #include "message_box.h"
 
 #include "report.h"
+#include "text.h"
 #include "win32.h"
 
 namespace {
 
-// What the table must show, as Windows-1251 bytes: "Ключ уже существует,
-// заменить значение?" under "Заполнение".
-const char kText[] =
-    "\xCA\xEB\xFE\xF7 \xF3\xE6\xE5 \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2, "
-    "\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5?";
-const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
-// What the person reads, under every code page.
-const wchar_t kTextRead[] = L"Ключ уже существует, заменить значение?";
-const wchar_t kCaptionRead[] = L"Заполнение";
 const unsigned kCyrillicCodePage = 1251;
 const wchar_t kDialogClass[] = L"#32770";
 const char kWhere[] = "message box";
@@ -26,18 +18,9 @@ int answered = 0;
 int stopping = 0;
 Handle watcher = nullptr;
 
-template <class Char>
-bool SameText(const Char *a, const Char *b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
 bool IsClass(Handle window, const char *name) {
   char found[64];
-  return GetClassNameA(window, found, sizeof found) > 0 && SameText(found, name);
+  return GetClassNameA(window, found, sizeof found) > 0 && text::Same(found, name);
 }
 
 bool IsVisible(Handle window) {
@@ -75,13 +58,15 @@ void CheckControls(Handle box) {
 // the table handed them over, which 8-bit tools there read back.
 void CheckWords(Handle box) {
   wchar_t read[256];
-  CHECK(GetWindowTextW(box, read, 256) > 0 && SameText(read, kCaptionRead), kWhere);
-  CHECK(GetDlgItemTextW(box, win32::kStaticText, read, 256) > 0 && SameText(read, kTextRead),
+  CHECK(GetWindowTextW(box, read, 256) > 0 && text::Same(read, text::kCaptionRead), kWhere);
+  CHECK(GetDlgItemTextW(box, win32::kStaticText, read, 256) > 0 &&
+            text::Same(read, text::kQuestionRead),
         kWhere);
   if (GetACP() != kCyrillicCodePage) return;
   char bytes[256];
-  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && SameText(bytes, kCaption), kWhere);
-  CHECK(GetDlgItemTextA(box, win32::kStaticText, bytes, sizeof bytes) > 0 && SameText(bytes, kText),
+  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && text::Same(bytes, text::kCaption), kWhere);
+  CHECK(GetDlgItemTextA(box, win32::kStaticText, bytes, sizeof bytes) > 0 &&
+            text::Same(bytes, text::kQuestion),
         kWhere);
 }
 

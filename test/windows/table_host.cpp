@@ -4,7 +4,9 @@
 
 #include "Trovik.h"
 #include "message_box.h"
+#include "question_form.h"
 #include "report.h"
+#include "text.h"
 #include "win32.h"
 
 inline void *operator new(decltype(sizeof 0), void *where) noexcept { return where; }
@@ -13,15 +15,7 @@ namespace {
 
 CTrovik staticTable;  // constructed by the startup's initializers
 
-bool SameText(const void *a, const char *b) {
-  const char *s = static_cast<const char *>(a);
-  if (s == nullptr) return false;
-  while (*s != '\0' && *s == *b) {
-    ++s;
-    ++b;
-  }
-  return *s == *b;
-}
+bool SameText(const void *a, const char *b) { return text::Same(static_cast<const char *>(a), b); }
 
 bool IntIs(void *value, int expected) {
   return value != nullptr && *static_cast<int *>(value) == expected;
@@ -242,5 +236,7 @@ void RunTests() {
   HostHeapTable();
   TablesAreIndependent();
   QuestionIsPutAndObeyed();
+  QuestionTakesTheCodePagesForm();
+  UndecodableQuestionIsRefused();
   box::StopWatching();
 }

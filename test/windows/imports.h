@@ -1,0 +1,18 @@
+// Redirecting a loaded module's calls to one system function, as a shim or a
+// debugger does: through the module's import address table.
+
+#ifndef TROVIK_TEST_WINDOWS_IMPORTS_H
+#define TROVIK_TEST_WINDOWS_IMPORTS_H
+
+#include "win32.h"
+
+namespace imports {
+
+// From now on the module's calls to `function` of `dll` (imported by name)
+// reach `replacement`. Returns what they reached before, or null when the
+// module does not import it.
+void *Replace(Handle module, const char *dll, const char *function, void *replacement);
+
+}  // namespace imports
+
+#endif  // TROVIK_TEST_WINDOWS_IMPORTS_H
