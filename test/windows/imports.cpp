@@ -43,15 +43,15 @@ void *imports::Replace(Handle module, const char *dll, const char *function, voi
   for (const ImportedDll *at = FirstImport(base); at->dll != 0; ++at) {
     if (!SameDll(reinterpret_cast<const char *>(base + at->dll), dll)) continue;
     const SizeT *names = reinterpret_cast<const SizeT *>(base + at->names);
-    SizeT *slots = reinterpret_cast<SizeT *>(base + at->addresses);
+    void **slots = reinterpret_cast<void **>(base + at->addresses);  // as bound at load
     for (; *names != 0; ++names, ++slots) {
       if ((*names & kByOrdinal) != 0) continue;
       // IMAGE_IMPORT_BY_NAME: a two-byte hint, then the name.
       if (!text::Same(reinterpret_cast<const char *>(base + *names + 2), function)) continue;
       Dword was = 0;
       if (VirtualProtect(slots, sizeof *slots, win32::kReadWrite, &was) == 0) return nullptr;
-      void *before = reinterpret_cast<void *>(*slots);
-      *slots = reinterpret_cast<SizeT>(replacement);
+      void *before = *slots;
+      *slots = replacement;
       VirtualProtect(slots, sizeof *slots, was, &was);
       return before;
     }
