@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Drives trovik-shell with a script, piped and then as its FILE, and with the
-# README's transcript, and compares what it prints. The shell runs in a session of its own with no display, so
-# it has no terminal or desktop to ask: every replacement is refused, as it
-# must be when the question cannot be put. TROVIK_TEST_WRAPPER (e.g.
-# valgrind) prefixes it.
+# README's transcript, and compares what it prints. The shell runs in a
+# session of its own with no display, so it has no terminal or desktop to
+# ask: every replacement is refused, as it must be when the question cannot
+# be put. TROVIK_TEST_WRAPPER (e.g. valgrind) prefixes it.
 set -euo pipefail
 shell=$1
 cases=$2
