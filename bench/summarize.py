@@ -109,7 +109,7 @@ def print_rows(builds):
     header = "%-7s %-29s %5s" % ("key", "operation", "n")
     for name in RATIOS:
         header += " | %-7s %7s %-10s" % (name, "worst", "in")
-    print(header)
+    print(header.rstrip())
     rows = sorted({key[1:4] for key in first if key[0] == "time"},
                   key=lambda row: list(first).index(("time",) + row + (RATIOS[0],)))
     for kind, op, n in rows:
@@ -118,7 +118,7 @@ def print_rows(builds):
             key = ("time", kind, op, n, name)
             value, label = worst(builds, key)
             line += " | %7.2f %7.2f %-10s" % (first[key], value, label)
-        print(line)
+        print(line.rstrip())
 
 
 def print_cells(builds, source, title):
