@@ -70,7 +70,10 @@ int main(int argc, char **argv) {
     }
   }
   std::atexit([] { ReportExit("exit handler"); });
-  if (open("/dev/zero", O_RDONLY) < 0) return 1;  // inheritable, and left open
+  // Inheritable and left open: a low one, and one above the few a child's
+  // setup replaces.
+  int inheritable = open("/dev/zero", O_RDONLY);
+  if (inheritable < 0 || dup2(inheritable, 20) < 0) return 1;
   std::vector<std::thread> workers;
   workers.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) workers.emplace_back(Busy, i);
