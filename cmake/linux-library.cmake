@@ -43,6 +43,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/hardening.cmake)
 trovik_harden(trovik_table trovik_platform trovik)
 if(TARGET trovik-dialog)
   trovik_harden(trovik-dialog)
+  # Built with the library, so that a host built in the tree gets its dialog.
+  add_dependencies(trovik trovik-dialog)
 endif()
 
 # Installed programs find the library by a run path relative to their own
