@@ -52,24 +52,37 @@ class DialogTest(unittest.TestCase):
                              [str(host.process.pid)], what)
         self.assertEqual(processes.leftover_dialogs(host.process.pid, os.getpid()), [])
 
+    def assert_answered(self, answer, outcome, host_args=()):
+        """The dialog of a host run with `host_args`, answered by `answer`,
+        leaves `outcome`, and the terminal is not asked as well."""
+        command = wrapped("TROVIK_HOST") + list(host_args)
+        with Host(host_environment(DISPLAY=self.xvfb.display), command=command) as host:
+            answer(self.xvfb, self.xvfb.viewable_window(TITLE, host))
+            self.assert_host_ended_with(host, outcome)
+            self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+
+    def assert_unanswered_goes_to_terminal(self, end_dialog, typed, outcome):
+        """A dialog ended by `end_dialog(window)` before it was answered hands
+        the question to the terminal, where `typed` leaves `outcome`."""
+        with Host(host_environment(DISPLAY=self.xvfb.display)) as host:
+            end_dialog(self.xvfb.viewable_window(TITLE, host))
+            host.wait_for_screen(PROMPT)
+            host.type(typed)
+            self.assert_host_ended_with(host, outcome)
+
 
 class Dialog(DialogTest):
 
     def test_answers(self):
         for name, answer, outcome in ANSWERS:
-            with self.subTest(name), Host(host_environment(DISPLAY=self.xvfb.display)) as host:
-                answer(self.xvfb, self.xvfb.viewable_window(TITLE, host))
-                self.assert_host_ended_with(host, outcome)
-                self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+            with self.subTest(name):
+                self.assert_answered(answer, outcome)
 
     def test_destroyed_window_hands_over_to_terminal(self):
         # xdotool's windowclose destroys the window rather than asking it to
         # close: the dialog ends unanswered, so the terminal asks instead.
-        with Host(host_environment(DISPLAY=self.xvfb.display)) as host:
-            self.xvfb.run("xdotool", "windowclose", self.xvfb.viewable_window(TITLE, host))
-            host.wait_for_screen(PROMPT)
-            host.type(b"\n")
-            self.assert_host_ended_with(host, CONSENTED)
+        self.assert_unanswered_goes_to_terminal(
+            lambda window: self.xvfb.run("xdotool", "windowclose", window), b"\n", CONSENTED)
 
     def test_terminal_when_no_dialog_can_be_shown(self):
         broken_sdl = tempfile.TemporaryDirectory()
@@ -114,21 +127,15 @@ class DialogInRealHosts(DialogTest):
             ("SIGCHLD ignored, Escape", ["--ignore-sigchld"], "Escape", REFUSED),
         ]
         for name, args, key, outcome in cases:
-            env = host_environment(DISPLAY=self.xvfb.display)
-            with self.subTest(name), Host(env, command=wrapped("TROVIK_HOST") + args) as host:
-                press(key)(self.xvfb, self.xvfb.viewable_window(TITLE, host))
-                self.assert_host_ended_with(host, outcome)
-                self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+            with self.subTest(name):
+                self.assert_answered(press(key), outcome, args)
 
     def test_connection_killed_hands_over_to_terminal(self):
         # The X server drops the dialog's connection (xdotool windowkill is
         # XKillClient); Xlib ends that process with exit(), which must not be
         # a copy of the host: its handlers run once, in the host itself.
-        with Host(host_environment(DISPLAY=self.xvfb.display)) as host:
-            self.xvfb.run("xdotool", "windowkill", self.xvfb.viewable_window(TITLE, host))
-            host.wait_for_screen(PROMPT)
-            host.type(b"n\n")
-            self.assert_host_ended_with(host, REFUSED)
+        self.assert_unanswered_goes_to_terminal(
+            lambda window: self.xvfb.run("xdotool", "windowkill", window), b"n\n", REFUSED)
 
     def test_dialog_ends_with_its_host(self):
         with Host(host_environment(DISPLAY=self.xvfb.display)) as host:
