@@ -24,6 +24,10 @@ extern const nothrow_t nothrow;
 void *operator new[](decltype(sizeof 0) size, const std::nothrow_t &) noexcept;
 #endif
 
+// For the small functions on the search path: inlined at every optimisation
+// level, so that a build for size searches as fast as one for speed.
+#define TROVIK_INLINE inline __attribute__((always_inline))
+
 namespace trovik {
 
 typedef decltype(sizeof 0) Size;

@@ -13,12 +13,12 @@ namespace trovik {
 typedef unsigned long long Word64;
 
 // Unaligned reads within the string, NUL excluded.
-inline Word64 Read64(const char *at) {
+TROVIK_INLINE Word64 Read64(const char *at) {
   Word64 word;
   __builtin_memcpy(&word, at, 8);
   return word;
 }
-inline Word64 Read32(const char *at) {
+TROVIK_INLINE Word64 Read32(const char *at) {
   unsigned word;
   __builtin_memcpy(&word, at, 4);
   return word;
@@ -26,7 +26,7 @@ inline Word64 Read32(const char *at) {
 
 // One multiply spreads each bit over the higher ones; folding the high half
 // down lets every input bit reach the low 32 bits the fingerprint keeps.
-inline Word64 Mix(Word64 x) {
+TROVIK_INLINE Word64 Mix(Word64 x) {
   x *= 0x9E3779B97F4A7C15ull;
   return x ^ (x >> 32);
 }
@@ -34,7 +34,7 @@ inline Word64 Mix(Word64 x) {
 // Eight bytes a step, then the last one to eight bytes read as two
 // overlapping words (or, below four, the first, middle and last byte), the
 // length mixed in first: a handful of multiplies for a short key.
-inline unsigned Fingerprint(const char *text) {
+TROVIK_INLINE unsigned Fingerprint(const char *text) {
   Size left = StringLength(text);
   Word64 hash = Mix(left);
   for (; left > 8; left -= 8, text += 8) hash = Mix(hash ^ Read64(text));

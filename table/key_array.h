@@ -14,11 +14,11 @@ namespace trovik {
 
 // The fingerprints of a string store's keys. Pointers are aligned for the
 // 32-bit words that follow them.
-inline unsigned *FingerprintsOf(char **keys, int count) {
+TROVIK_INLINE unsigned *FingerprintsOf(char **keys, int count) {
   static_assert(alignof(char *) % alignof(unsigned) == 0, "fingerprints aligned after pointers");
   return reinterpret_cast<unsigned *>(keys + count);
 }
-inline const unsigned *FingerprintsOf(char *const *keys, int count) {
+TROVIK_INLINE const unsigned *FingerprintsOf(char *const *keys, int count) {
   return reinterpret_cast<const unsigned *>(keys + count);
 }
 

@@ -42,20 +42,20 @@ class Probe;
 template <>
 class Probe<int> {
  public:
-  explicit Probe(int key) : key(key) {}
+  TROVIK_INLINE explicit Probe(int key) : key(key) {}
   int key;
 };
 
 template <>
 class Probe<char *> {
  public:
-  explicit Probe(const char *key) : key(key), fingerprint(Fingerprint(key)) {}
+  TROVIK_INLINE explicit Probe(const char *key) : key(key), fingerprint(Fingerprint(key)) {}
   const char *key;
   unsigned fingerprint;
 };
 
-inline bool SameKey(int stored, const Probe<int> &probe) { return stored == probe.key; }
-inline bool SameKey(const char *stored, const Probe<char *> &probe) {
+TROVIK_INLINE bool SameKey(int stored, const Probe<int> &probe) { return stored == probe.key; }
+TROVIK_INLINE bool SameKey(const char *stored, const Probe<char *> &probe) {
   return StringsEqual(stored, probe.key);
 }
 

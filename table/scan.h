@@ -16,7 +16,7 @@ namespace trovik {
 
 // The first position from `from` on whose word equals `value`, or -1.
 // REQUIRES: 0 <= from <= count.
-inline int FindPlain(const unsigned *words, int count, unsigned value, int from) {
+TROVIK_INLINE int FindPlain(const unsigned *words, int count, unsigned value, int from) {
   for (int i = from; i < count; ++i) {
     if (words[i] == value) return i;
   }
@@ -29,7 +29,7 @@ inline int FindPlain(const unsigned *words, int count, unsigned value, int from)
 // by groups of four the same way, and one of fewer than four word by word.
 // Nothing outside the array is read.
 template <class Isa>
-int FindVector(const unsigned *words, int count, unsigned value, int from) {
+TROVIK_INLINE int FindVector(const unsigned *words, int count, unsigned value, int from) {
   const typename Isa::Probe probe(value);
   int i = from;
   for (; count - i >= 16; i += 16) {
@@ -56,7 +56,7 @@ int FindVector(const unsigned *words, int count, unsigned value, int from) {
 }
 
 // What the stores use: the vector scan where there is one.
-inline int FindWord(const unsigned *words, int count, unsigned value, int from) {
+TROVIK_INLINE int FindWord(const unsigned *words, int count, unsigned value, int from) {
 #if defined(TROVIK_VECTOR_ISA)
   return FindVector<TROVIK_VECTOR_ISA>(words, count, value, from);
 #else
@@ -66,7 +66,7 @@ inline int FindWord(const unsigned *words, int count, unsigned value, int from) 
 
 // An int and the unsigned of its bits are equal exactly when the ints are,
 // and may be read through each other's type.
-inline int Scan(const int *keys, int count, const Probe<int> &probe) {
+TROVIK_INLINE int Scan(const int *keys, int count, const Probe<int> &probe) {
   return FindWord(reinterpret_cast<const unsigned *>(keys), count, static_cast<unsigned>(probe.key),
                   0);
 }
@@ -74,7 +74,7 @@ inline int Scan(const int *keys, int count, const Probe<int> &probe) {
 // Strings by their fingerprints first, with the same word scan; the bytes
 // only of a key whose fingerprint is the probe's, and on to the next such
 // key when they differ.
-inline int Scan(char *const *keys, int count, const Probe<char *> &probe) {
+TROVIK_INLINE int Scan(char *const *keys, int count, const Probe<char *> &probe) {
   const unsigned *fingerprints = FingerprintsOf(keys, count);
   unsigned wanted = probe.fingerprint;
   for (int at = FindWord(fingerprints, count, wanted, 0); at >= 0;

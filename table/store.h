@@ -19,17 +19,17 @@ class Store {
   // The other store of the same key kind. A key is in at most one of the two.
   typedef Store<Key, typename OtherKind<Value>::Type> Sibling;
 
-  Store(int &count, Key *&keys, Value *&values)
+  TROVIK_INLINE Store(int &count, Key *&keys, Value *&values)
       : count(count), keys(keys), values(values), spareKeys_(nullptr), spareValues_(nullptr) {}
-  ~Store() { ReleaseSpare(); }
+  TROVIK_INLINE ~Store() { ReleaseSpare(); }
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
 
   // The position of the key, or -1.
-  int Find(const Probe<Key> &key) const { return Scan(keys, count, key); }
+  TROVIK_INLINE int Find(const Probe<Key> &key) const { return Scan(keys, count, key); }
 
   // Whether the key is at `position`; -1 is no position.
-  bool Holds(int position, const Probe<Key> &key) const {
+  TROVIK_INLINE bool Holds(int position, const Probe<Key> &key) const {
     return position >= 0 && position < count && SameKey(keys[position], key);
   }
 
@@ -99,7 +99,7 @@ class Store {
     count = size;
   }
 
-  void ReleaseSpare() {
+  TROVIK_INLINE void ReleaseSpare() {
     delete[] spareKeys_;
     delete[] spareValues_;
     spareKeys_ = nullptr;

@@ -11,6 +11,8 @@
 #ifndef TROVIK_TABLE_VECTOR_H
 #define TROVIK_TABLE_VECTOR_H
 
+#include "table/bytes.h"
+
 #if !defined(TROVIK_PLAIN_SCAN) && defined(__SSE2__)
 #define TROVIK_VECTOR_SSE2 1
 #include <emmintrin.h>
@@ -26,8 +28,8 @@ namespace trovik {
 static_assert(sizeof(unsigned) == 4 && sizeof(int) == 4, "keys and fingerprints are 32-bit words");
 static_assert(sizeof(unsigned long long) == 8, "masks of 64 bits");
 
-inline int TrailingZeros(unsigned bits) { return __builtin_ctz(bits); }
-inline int TrailingZeros(unsigned long long bits) { return __builtin_ctzll(bits); }
+TROVIK_INLINE int TrailingZeros(unsigned bits) { return __builtin_ctz(bits); }
+TROVIK_INLINE int TrailingZeros(unsigned long long bits) { return __builtin_ctzll(bits); }
 
 // The words equal to the probe among kWords words compared at once: for word
 // j, the bits from j << kShift up to (j + 1) << kShift are all set when it is
@@ -37,12 +39,14 @@ class BitMask {
  public:
   static_assert((kWords << kShift) <= static_cast<int>(8 * sizeof(Bits)), "mask too narrow");
 
-  explicit BitMask(Bits bits) : bits_(bits) {}
-  bool any() const { return bits_ != 0; }
+  TROVIK_INLINE explicit BitMask(Bits bits) : bits_(bits) {}
+  TROVIK_INLINE bool any() const { return bits_ != 0; }
   // The first equal word. REQUIRES: any().
-  int First() const { return TrailingZeros(bits_) >> kShift; }
+  TROVIK_INLINE int First() const { return TrailingZeros(bits_) >> kShift; }
   // The same words with the first `words` of them left out; 0 <= words < kWords.
-  BitMask After(int words) const { return BitMask(bits_ & (~Bits(0) << (words << kShift))); }
+  TROVIK_INLINE BitMask After(int words) const {
+    return BitMask(bits_ & (~Bits(0) << (words << kShift)));
+  }
 
  private:
   Bits bits_;
@@ -56,25 +60,25 @@ struct Sse2 {
 
   class Probe {
    public:
-    explicit Probe(unsigned value) : v(_mm_set1_epi32(static_cast<int>(value))) {}
+    TROVIK_INLINE explicit Probe(unsigned value) : v(_mm_set1_epi32(static_cast<int>(value))) {}
     __m128i v;
   };
 
   // Unaligned loads: a store's array starts wherever the heap put it.
-  static __m128i Equal(const unsigned *words, const Probe &probe) {
+  TROVIK_INLINE static __m128i Equal(const unsigned *words, const Probe &probe) {
     __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i *>(words));
     return _mm_cmpeq_epi32(loaded, probe.v);
   }
 
   // Equal words are all ones, so the signed saturating packs keep them all
   // ones, and each word ends as one byte in order.
-  static Mask16 Match16(const unsigned *words, const Probe &probe) {
+  TROVIK_INLINE static Mask16 Match16(const unsigned *words, const Probe &probe) {
     __m128i low = _mm_packs_epi32(Equal(words, probe), Equal(words + 4, probe));
     __m128i high = _mm_packs_epi32(Equal(words + 8, probe), Equal(words + 12, probe));
     return Mask16(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))));
   }
 
-  static Mask4 Match4(const unsigned *words, const Probe &probe) {
+  TROVIK_INLINE static Mask4 Match4(const unsigned *words, const Probe &probe) {
     return Mask4(static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(Equal(words, probe)))));
   }
 };
@@ -88,18 +92,18 @@ struct Neon {
 
   class Probe {
    public:
-    explicit Probe(unsigned value) : v(vdupq_n_u32(value)) {}
+    TROVIK_INLINE explicit Probe(unsigned value) : v(vdupq_n_u32(value)) {}
     uint32x4_t v;
   };
 
-  static uint32x4_t Equal(const unsigned *words, const Probe &probe) {
+  TROVIK_INLINE static uint32x4_t Equal(const unsigned *words, const Probe &probe) {
     return vceqq_u32(vld1q_u32(words), probe.v);
   }
 
   // The even halves of the equal words, then their even bytes, keep one byte
   // per word in order; shifting pairs of bytes right by four and narrowing
   // keeps one nibble per word, as NEON has no byte mask instruction.
-  static Mask16 Match16(const unsigned *words, const Probe &probe) {
+  TROVIK_INLINE static Mask16 Match16(const unsigned *words, const Probe &probe) {
     uint16x8_t low = vuzp1q_u16(vreinterpretq_u16_u32(Equal(words, probe)),
                                 vreinterpretq_u16_u32(Equal(words + 4, probe)));
     uint16x8_t high = vuzp1q_u16(vreinterpretq_u16_u32(Equal(words + 8, probe)),
@@ -109,7 +113,7 @@ struct Neon {
     return Mask16(vget_lane_u64(vreinterpret_u64_u8(nibbles), 0));
   }
 
-  static Mask4 Match4(const unsigned *words, const Probe &probe) {
+  TROVIK_INLINE static Mask4 Match4(const unsigned *words, const Probe &probe) {
     return Mask4(vget_lane_u64(vreinterpret_u64_u16(vmovn_u32(Equal(words, probe))), 0));
   }
 };
