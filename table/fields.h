@@ -13,21 +13,17 @@ typedef Store<char *, int> StrIntStore;
 typedef Store<char *, char *> StrStrStore;
 }  // namespace trovik
 
-template <>
-inline trovik::IntIntStore CTrovik::Procedures::View(CTrovik &t) {
-  return {t.countIntInt, t.keysIntInt, t.valsIntInt};
-}
-template <>
-inline trovik::IntStrStore CTrovik::Procedures::View(CTrovik &t) {
-  return {t.countIntStr, t.keysIntStr, t.valsIntStr};
-}
-template <>
-inline trovik::StrIntStore CTrovik::Procedures::View(CTrovik &t) {
-  return {t.countStrInt, t.keysStrInt, t.valsStrInt};
-}
-template <>
-inline trovik::StrStrStore CTrovik::Procedures::View(CTrovik &t) {
-  return {t.countStrStr, t.keysStrStr, t.valsStrStr};
-}
+// The fields of each store carry the store's name: count<Name>, keys<Name>
+// and vals<Name>.
+#define TROVIK_STORE_FIELDS(Name)                                           \
+  template <>                                                               \
+  TROVIK_INLINE trovik::Name##Store CTrovik::Procedures::View(CTrovik &t) { \
+    return {t.count##Name, t.keys##Name, t.vals##Name};                     \
+  }
+TROVIK_STORE_FIELDS(IntInt)
+TROVIK_STORE_FIELDS(IntStr)
+TROVIK_STORE_FIELDS(StrInt)
+TROVIK_STORE_FIELDS(StrStr)
+#undef TROVIK_STORE_FIELDS
 
 #endif  // TROVIK_TABLE_FIELDS_H
