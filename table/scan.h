@@ -23,36 +23,44 @@ TROVIK_INLINE int FindPlain(const unsigned *words, int count, unsigned value, in
   return -1;
 }
 
-// The same with the vector compares of `Isa`. Groups of sixteen words while
-// sixteen remain; then, since the array holds at least sixteen, the last
-// sixteen once, leaving out the words already compared. A shorter array goes
-// by groups of four the same way, and one of fewer than four word by word.
-// Nothing outside the array is read.
+// Groups of kWords words from position `at` while that many remain; then,
+// when the array holds at least kWords, its last kWords once, leaving out the
+// words already compared. True when that settles the search, with `found`
+// the position or -1; false when the array is too short for such a group and
+// `at` is where a smaller one goes on. Nothing outside the array is read.
+template <class Isa, int kWords>
+TROVIK_INLINE bool ScanGroups(const unsigned *words, int count, const typename Isa::Probe &probe,
+                              int &at, int &found) {
+  for (; count - at >= kWords; at += kWords) {
+    auto equal = Isa::Match(words + at, probe, Words<kWords>());
+    if (equal.any()) {
+      found = at + equal.First();
+      return true;
+    }
+  }
+  if (at == count) {
+    found = -1;
+    return true;
+  }
+  if (count < kWords) return false;
+  int last = count - kWords;
+  auto equal = Isa::Match(words + last, probe, Words<kWords>()).After(at - last);
+  found = equal.any() ? last + equal.First() : -1;
+  return true;
+}
+
+// The same search with the vector compares of `Isa`: by sixteen words, and
+// an array of fewer by eight, then four, then word by word. A store of up to
+// sixteen keys costs one or two compares.
 template <class Isa>
 TROVIK_INLINE int FindVector(const unsigned *words, int count, unsigned value, int from) {
   const typename Isa::Probe probe(value);
-  int i = from;
-  for (; count - i >= 16; i += 16) {
-    typename Isa::Mask16 equal = Isa::Match16(words + i, probe);
-    if (equal.any()) return i + equal.First();
-  }
-  if (i == count) return -1;
-  if (count >= 16) {
-    int last = count - 16;
-    typename Isa::Mask16 equal = Isa::Match16(words + last, probe).After(i - last);
-    return equal.any() ? last + equal.First() : -1;
-  }
-  for (; count - i >= 4; i += 4) {
-    typename Isa::Mask4 equal = Isa::Match4(words + i, probe);
-    if (equal.any()) return i + equal.First();
-  }
-  if (i == count) return -1;
-  if (count >= 4) {
-    int last = count - 4;
-    typename Isa::Mask4 equal = Isa::Match4(words + last, probe).After(i - last);
-    return equal.any() ? last + equal.First() : -1;
-  }
-  return FindPlain(words, count, value, i);
+  int at = from;
+  int found;
+  if (ScanGroups<Isa, 16>(words, count, probe, at, found)) return found;
+  if (ScanGroups<Isa, 8>(words, count, probe, at, found)) return found;
+  if (ScanGroups<Isa, 4>(words, count, probe, at, found)) return found;
+  return FindPlain(words, count, value, at);
 }
 
 // What the stores use: the vector scan where there is one.

@@ -1,5 +1,6 @@
-// The vector compares behind the scans: sixteen or four 32-bit words compared
-// with one value at once, giving a bit mask of the words that are equal. One
+// The vector compares behind the scans: sixteen, eight or four 32-bit words
+// compared with one value at once, giving a bit mask of the words that are
+// equal. One
 // type per instruction set, each with the same members; the scan in
 // table/scan.h is written once over them. The only file that includes the
 // compiler's intrinsic headers.
@@ -52,11 +53,13 @@ class BitMask {
   Bits bits_;
 };
 
+// Names a group size for the Match overloads below.
+template <int kWords>
+struct Words {};
+
 #if defined(TROVIK_VECTOR_SSE2)
 struct Sse2 {
   static constexpr const char *kName = "sse2";
-  typedef BitMask<unsigned, 16, 0> Mask16;  // bit j: words[j] is equal
-  typedef BitMask<unsigned, 4, 0> Mask4;    // bit j: words[j] is equal
 
   class Probe {
    public:
@@ -71,15 +74,31 @@ struct Sse2 {
   }
 
   // Equal words are all ones, so the signed saturating packs keep them all
-  // ones, and each word ends as one byte in order.
-  TROVIK_INLINE static Mask16 Match16(const unsigned *words, const Probe &probe) {
+  // ones, in order: sixteen words end as one byte each, eight as two.
+  // Bit j: words[j] is equal.
+  TROVIK_INLINE static BitMask<unsigned, 16, 0> Match(const unsigned *words, const Probe &probe,
+                                                      Words<16>) {
     __m128i low = _mm_packs_epi32(Equal(words, probe), Equal(words + 4, probe));
     __m128i high = _mm_packs_epi32(Equal(words + 8, probe), Equal(words + 12, probe));
-    return Mask16(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))));
+    return BitMask<unsigned, 16, 0>(MoveMask(_mm_packs_epi16(low, high)));
   }
 
-  TROVIK_INLINE static Mask4 Match4(const unsigned *words, const Probe &probe) {
-    return Mask4(static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(Equal(words, probe)))));
+  // Bits 2j and 2j+1: words[j] is equal.
+  TROVIK_INLINE static BitMask<unsigned, 8, 1> Match(const unsigned *words, const Probe &probe,
+                                                     Words<8>) {
+    __m128i pairs = _mm_packs_epi32(Equal(words, probe), Equal(words + 4, probe));
+    return BitMask<unsigned, 8, 1>(MoveMask(pairs));
+  }
+
+  // Bit j: words[j] is equal.
+  TROVIK_INLINE static BitMask<unsigned, 4, 0> Match(const unsigned *words, const Probe &probe,
+                                                     Words<4>) {
+    __m128 lanes = _mm_castsi128_ps(Equal(words, probe));
+    return BitMask<unsigned, 4, 0>(static_cast<unsigned>(_mm_movemask_ps(lanes)));
+  }
+
+  TROVIK_INLINE static unsigned MoveMask(__m128i bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
   }
 };
 #endif
@@ -87,8 +106,6 @@ struct Sse2 {
 #if defined(TROVIK_VECTOR_NEON)
 struct Neon {
   static constexpr const char *kName = "neon";
-  typedef BitMask<unsigned long long, 16, 2> Mask16;  // bits 4j to 4j+3: words[j] is equal
-  typedef BitMask<unsigned long long, 4, 4> Mask4;    // bits 16j to 16j+15: words[j] is equal
 
   class Probe {
    public:
@@ -100,21 +117,37 @@ struct Neon {
     return vceqq_u32(vld1q_u32(words), probe.v);
   }
 
-  // The even halves of the equal words, then their even bytes, keep one byte
-  // per word in order; shifting pairs of bytes right by four and narrowing
-  // keeps one nibble per word, as NEON has no byte mask instruction.
-  TROVIK_INLINE static Mask16 Match16(const unsigned *words, const Probe &probe) {
-    uint16x8_t low = vuzp1q_u16(vreinterpretq_u16_u32(Equal(words, probe)),
-                                vreinterpretq_u16_u32(Equal(words + 4, probe)));
-    uint16x8_t high = vuzp1q_u16(vreinterpretq_u16_u32(Equal(words + 8, probe)),
-                                 vreinterpretq_u16_u32(Equal(words + 12, probe)));
-    uint8x16_t bytes = vuzp1q_u8(vreinterpretq_u8_u16(low), vreinterpretq_u8_u16(high));
-    uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(bytes), 4);
-    return Mask16(vget_lane_u64(vreinterpret_u64_u8(nibbles), 0));
+  // The even halves of eight equal words keep one halfword each, in order.
+  TROVIK_INLINE static uint16x8_t Halves(const unsigned *words, const Probe &probe) {
+    return vuzp1q_u16(vreinterpretq_u16_u32(Equal(words, probe)),
+                      vreinterpretq_u16_u32(Equal(words + 4, probe)));
   }
 
-  TROVIK_INLINE static Mask4 Match4(const unsigned *words, const Probe &probe) {
-    return Mask4(vget_lane_u64(vreinterpret_u64_u16(vmovn_u32(Equal(words, probe))), 0));
+  // NEON has no byte mask instruction: shifting each halfword right by four
+  // and narrowing it keeps one byte per halfword, or, over bytes, one nibble
+  // per byte. Bits 4j to 4j+3: words[j] is equal.
+  TROVIK_INLINE static BitMask<unsigned long long, 16, 2> Match(const unsigned *words,
+                                                                const Probe &probe, Words<16>) {
+    uint8x16_t bytes = vuzp1q_u8(vreinterpretq_u8_u16(Halves(words, probe)),
+                                 vreinterpretq_u8_u16(Halves(words + 8, probe)));
+    return BitMask<unsigned long long, 16, 2>(Narrow(vreinterpretq_u16_u8(bytes)));
+  }
+
+  // Bits 8j to 8j+7: words[j] is equal.
+  TROVIK_INLINE static BitMask<unsigned long long, 8, 3> Match(const unsigned *words,
+                                                               const Probe &probe, Words<8>) {
+    return BitMask<unsigned long long, 8, 3>(Narrow(Halves(words, probe)));
+  }
+
+  // Bits 16j to 16j+15: words[j] is equal.
+  TROVIK_INLINE static BitMask<unsigned long long, 4, 4> Match(const unsigned *words,
+                                                               const Probe &probe, Words<4>) {
+    uint16x4_t halves = vmovn_u32(Equal(words, probe));
+    return BitMask<unsigned long long, 4, 4>(vget_lane_u64(vreinterpret_u64_u16(halves), 0));
+  }
+
+  TROVIK_INLINE static unsigned long long Narrow(uint16x8_t halves) {
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(halves, 4)), 0);
   }
 };
 #endif
