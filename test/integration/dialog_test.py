@@ -2,6 +2,7 @@
 of the test's own, answered the way a person would; and the terminal taking
 over wherever the dialog cannot be shown."""
 
+import contextlib
 import os
 import re
 import shutil
@@ -52,12 +53,18 @@ class DialogTest(unittest.TestCase):
                              [str(host.process.pid)], what)
         self.assertEqual(processes.leftover_dialogs(host.process.pid, os.getpid()), [])
 
+    @contextlib.contextmanager
+    def shown_dialog(self, host_args=()):
+        """A host run with `host_args`, and its dialog's window once shown."""
+        command = wrapped("TROVIK_HOST") + list(host_args)
+        with Host(host_environment(DISPLAY=self.xvfb.display), command=command) as host:
+            yield host, self.xvfb.viewable_window(TITLE, host)
+
     def assert_answered(self, answer, outcome, host_args=()):
         """The dialog of a host run with `host_args`, answered by `answer`,
         leaves `outcome`, and the terminal is not asked as well."""
-        command = wrapped("TROVIK_HOST") + list(host_args)
-        with Host(host_environment(DISPLAY=self.xvfb.display), command=command) as host:
-            answer(self.xvfb, self.xvfb.viewable_window(TITLE, host))
+        with self.shown_dialog(host_args) as (host, window):
+            answer(self.xvfb, window)
             self.assert_host_ended_with(host, outcome)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
@@ -129,6 +136,17 @@ class DialogInRealHosts(DialogTest):
         for name, args, key, outcome in cases:
             with self.subTest(name):
                 self.assert_answered(press(key), outcome, args)
+
+    def test_signals_the_host_catches(self):
+        # Each one interrupts the library's wait for the answer; the wait
+        # goes on, and the answer is still the dialog's.
+        with self.shown_dialog(["--catch-sigusr1"]) as (host, window):
+            for _ in range(5):
+                host.process.send_signal(signal.SIGUSR1)
+                time.sleep(0.05)
+            press("Return")(self.xvfb, window)
+            self.assert_host_ended_with(host, CONSENTED)
+            self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
     def test_connection_killed_hands_over_to_terminal(self):
         # The X server drops the dialog's connection (xdotool windowkill is

@@ -10,6 +10,8 @@
 //   --busy-threads=N  N threads use locales, the heap and tables of their
 //                     own while the question is open
 //   --ignore-sigchld  the host ignores SIGCHLD, as daemons do
+//   --catch-sigusr1   the host catches SIGUSR1, without SA_RESTART, so that
+//                     the signal interrupts whatever call it meets
 
 #include <Trovik.h>
 
@@ -39,6 +41,8 @@ struct StaticObject {
 
 std::atomic<bool> answered{false};
 
+void Ignore(int) {}
+
 // Takes the C library's locks over and over, the locale lock most of the
 // time: a copy of the host forked meanwhile would find it taken for ever.
 void Busy(int seed) {
@@ -64,6 +68,10 @@ int main(int argc, char **argv) {
       threads = std::atoi(argv[i] + 15);
     } else if (std::strcmp(argv[i], "--ignore-sigchld") == 0) {
       signal(SIGCHLD, SIG_IGN);
+    } else if (std::strcmp(argv[i], "--catch-sigusr1") == 0) {
+      struct sigaction action = {};
+      action.sa_handler = Ignore;
+      sigaction(SIGUSR1, &action, nullptr);
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
