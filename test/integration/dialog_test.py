@@ -125,13 +125,16 @@ class DialogInRealHosts(DialogTest):
     children of their own, with a display that breaks or freezes, with
     descriptors left open, and a host that dies while the question is open."""
 
-    def test_busy_threads_and_ignored_sigchld(self):
+    def test_busy_threads_ignored_sigchld_closed_stdin(self):
         # A fork of the host hung on its locale lock in most runs: three runs.
         cases = [(f"eight busy threads, run {run}", ["--busy-threads=8"], "Return", CONSENTED)
                  for run in (1, 2, 3)]
         cases += [
             ("SIGCHLD ignored, Return", ["--ignore-sigchld"], "Return", CONSENTED),
             ("SIGCHLD ignored, Escape", ["--ignore-sigchld"], "Escape", REFUSED),
+            # The answer pipe then comes as descriptors 0 and 3, so the write end
+            # is already where the program expects it.
+            ("standard input closed", ["--without-stdin"], "Return", CONSENTED),
         ]
         for name, args, key, outcome in cases:
             with self.subTest(name):

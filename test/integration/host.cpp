@@ -12,6 +12,8 @@
 //   --ignore-sigchld  the host ignores SIGCHLD, as daemons do
 //   --catch-sigusr1   the host catches SIGUSR1, without SA_RESTART, so that
 //                     the signal interrupts whatever call it meets
+//   --without-stdin   descriptor 0 is closed while the question is open, as in
+//                     a daemon: the library's own descriptors take the lowest
 
 #include <Trovik.h>
 
@@ -63,6 +65,7 @@ void Busy(int seed) {
 
 int main(int argc, char **argv) {
   int threads = 0;
+  bool withoutStdin = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--busy-threads=", 15) == 0) {
       threads = std::atoi(argv[i] + 15);
@@ -72,16 +75,20 @@ int main(int argc, char **argv) {
       struct sigaction action = {};
       action.sa_handler = Ignore;
       sigaction(SIGUSR1, &action, nullptr);
+    } else if (std::strcmp(argv[i], "--without-stdin") == 0) {
+      withoutStdin = true;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
     }
   }
   std::atexit([] { ReportExit("exit handler"); });
-  // Inheritable and left open: a low one, and one above the few a child's
-  // setup replaces.
+  // Inheritable and left open, above the few descriptors a child's setup
+  // replaces anyway.
   int inheritable = open("/dev/zero", O_RDONLY);
-  if (inheritable < 0 || dup2(inheritable, 20) < 0) return 1;
+  if (inheritable < 0 || dup2(inheritable, 20) < 0 || close(inheritable) != 0) return 1;
+  int savedStdin = withoutStdin ? fcntl(0, F_DUPFD_CLOEXEC, 30) : -1;
+  if (withoutStdin && (savedStdin < 0 || close(0) != 0)) return 1;
   std::vector<std::thread> workers;
   workers.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) workers.emplace_back(Busy, i);
@@ -90,6 +97,7 @@ int main(int argc, char **argv) {
   table.SetValue(7, 1);
   std::printf("asking\n");
   table.SetValue(7, 2);
+  if (withoutStdin && (dup2(savedStdin, 0) < 0 || close(savedStdin) != 0)) return 1;
   answered = true;
   for (std::thread &worker : workers) worker.join();
   const int *value = static_cast<const int *>(table.GetValue(7));
