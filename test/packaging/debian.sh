@@ -22,7 +22,7 @@ declare -A holds=(
   [libtrovik1]="lib/$arch/libtrovik.so.1 libexec/trovik/trovik-dialog"
   [libtrovik-dev]="include/Trovik.h lib/$arch/libtrovik.so lib/$arch/libtrovik.a
     lib/$arch/cmake/Trovik/TrovikConfig.cmake lib/$arch/pkgconfig/trovik.pc"
-  [trovik-shell]="bin/trovik-shell")
+  [trovik-shell]="bin/trovik-shell share/man/man1/trovik-shell.1.gz")
 # package: extended regular expression its Depends must match
 declare -A depends=(
   [libtrovik1]="^libc6 .*libsdl2-2\.0-0 .*libstdc\+\+6"
