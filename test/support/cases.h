@@ -1,11 +1,11 @@
-// A table of cases, each one named test: a case fills a table without a
-// question, makes its calls with scripted answers, and is then compared on
-// the whole observable state and on the questions asked. Tests instantiate
-// it with
+// A table of cases, each case a named test of its own: it fills a table
+// without a question, makes its calls with scripted answers, and is compared
+// on the whole observable state and on the questions asked. Tests
+// instantiate it with
 //
 //   class SetValue : public CaseTest {};
 //   TEST_P(SetValue, Behaves) { RunCase(GetParam()); }
-//   INSTANTIATE_TEST_SUITE_P(Table, SetValue, ::testing::ValuesIn(kCases), CaseName);
+//   INSTANTIATE_TEST_SUITE_P(Table, SetValue, ::testing::ValuesIn(kCases), CaseName<Case>);
 
 #ifndef TROVIK_TEST_CASES_H
 #define TROVIK_TEST_CASES_H
