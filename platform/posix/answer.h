@@ -4,6 +4,9 @@
 #ifndef TROVIK_PLATFORM_POSIX_ANSWER_H
 #define TROVIK_PLATFORM_POSIX_ANSWER_H
 
+#include <iconv.h>
+#include <stddef.h>
+
 namespace trovik {
 
 enum class Answer { kYes, kNo, kCannotAsk };
@@ -21,6 +24,27 @@ Answer AskOnTerminal(const char *text, const char *caption);
 
 // The iconv name of the table's codeset.
 inline constexpr char kWindows1251[] = "CP1251";
+
+// An iconv converter from codeset `from` to codeset `to`, owned.
+class Converter {
+ public:
+  Converter(const char *from, const char *to);
+  ~Converter();
+  Converter(const Converter &) = delete;
+  Converter &operator=(const Converter &) = delete;
+
+  // False when there is none between the two codesets, or no memory for one.
+  bool ok() const;
+
+  enum class Result { kDone, kNoRoom, kInvalid };
+  // NUL-terminated `bytes` into the `size` bytes at `out`, NUL-terminated
+  // there too. kInvalid for a byte that is no character of `from`, a cut
+  // sequence, or a character `to` cannot show.
+  Result Convert(const char *bytes, char *out, size_t size);
+
+ private:
+  iconv_t handle_;
+};
 
 // NUL-terminated `bytes` in codeset `from`, converted to codeset `to`. Owns its
 // storage. Null when the conversion cannot be made: no converter between the

@@ -1,9 +1,8 @@
 // Text between codesets through the C library's iconv: the table's
-// Windows-1251 into what the question is shown in, and back from what the
-// person types.
+// Windows-1251 into what the question is shown in, and what the person types
+// into UTF-8.
 
 #include <errno.h>
-#include <iconv.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,52 +15,48 @@ const iconv_t kNoConverter =
     reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's failure value
 const size_t kIconvFailed = static_cast<size_t>(-1);
 
-// Doubles the block, keeping its contents; false, with the block still owned
-// by the caller, when memory runs out.
-bool Grow(char **block, size_t *capacity) {
-  if (*capacity > SIZE_MAX / 2) return false;
-  char *grown = static_cast<char *>(realloc(*block, *capacity * 2));
-  if (grown == nullptr) return false;
-  *block = grown;
-  *capacity *= 2;
-  return true;
-}
-
-// All of `bytes`, then the return to the initial shift state that stateful
-// codesets need at the end. A malloc'd NUL-terminated copy, or null.
-char *Convert(iconv_t converter, const char *bytes) {
-  size_t left = strlen(bytes);
-  size_t capacity = left + 1;  // grows while iconv asks for room
-  char *out = static_cast<char *>(malloc(capacity));
-  if (out == nullptr) return nullptr;
-  char *from = const_cast<char *>(bytes);  // iconv's signature; it only reads
-  size_t used = 0;
-  bool ending = false;
-  for (;;) {
-    char *to = out + used;
-    size_t room = capacity - 1 - used;  // the terminator's byte is kept back
-    size_t result = ending ? iconv(converter, nullptr, nullptr, &to, &room)
-                           : iconv(converter, &from, &left, &to, &room);
-    used = static_cast<size_t>(to - out);
-    if (result != kIconvFailed) {
-      if (ending) break;
-      ending = true;
-    } else if (errno != E2BIG || !Grow(&out, &capacity)) {
-      free(out);  // a byte without a character, a cut sequence, or no memory
-      return nullptr;
-    }
-  }
-  out[used] = '\0';
-  return out;
-}
-
 }  // namespace
 
+trovik::Converter::Converter(const char *from, const char *to) : handle_(iconv_open(to, from)) {}
+
+trovik::Converter::~Converter() {
+  if (ok()) iconv_close(handle_);
+}
+
+bool trovik::Converter::ok() const { return handle_ != kNoConverter; }
+
+// All of `bytes`, then the return to the initial shift state that stateful
+// codesets need at the end; the terminator's byte is kept back throughout.
+trovik::Converter::Result trovik::Converter::Convert(const char *bytes, char *out, size_t size) {
+  if (size == 0) return Result::kNoRoom;
+  iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // from the initial state
+  char *from = const_cast<char *>(bytes);              // iconv's signature; it only reads
+  size_t left = strlen(bytes);
+  char *to = out;
+  size_t room = size - 1;
+  if (iconv(handle_, &from, &left, &to, &room) == kIconvFailed ||
+      iconv(handle_, nullptr, nullptr, &to, &room) == kIconvFailed) {
+    return errno == E2BIG ? Result::kNoRoom : Result::kInvalid;
+  }
+  *to = '\0';
+  return Result::kDone;
+}
+
+// Tried in a block the size of the input, then in ever larger ones.
 trovik::Recoded::Recoded(const char *bytes, const char *from, const char *to) : text_(nullptr) {
-  iconv_t converter = iconv_open(to, from);
-  if (converter == kNoConverter) return;
-  text_ = Convert(converter, bytes);
-  iconv_close(converter);
+  Converter converter(from, to);
+  if (!converter.ok()) return;
+  for (size_t size = strlen(bytes) + 1; size <= SIZE_MAX / 2; size *= 2) {
+    char *block = static_cast<char *>(malloc(size));
+    if (block == nullptr) return;
+    Converter::Result result = converter.Convert(bytes, block, size);
+    if (result == Converter::Result::kDone) {
+      text_ = block;
+      return;
+    }
+    free(block);
+    if (result != Converter::Result::kNoRoom) return;
+  }
 }
 
 trovik::Recoded::~Recoded() { free(text_); }
