@@ -14,6 +14,7 @@ import shlex
 import socket
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 
@@ -66,9 +67,11 @@ class Host:
     its output goes to files, and its controlling terminal is a fresh pty
     (or none at all with terminal=False). With interactive=True it runs
     `command` instead, with the pty as its standard streams too, as a person
-    at a terminal would run a program."""
+    at a terminal would run a program. `prepare`, when given, is called with
+    the pty's two ends before the host starts: to set the mode a host leaves
+    the terminal in, or to type ahead."""
 
-    def __init__(self, env, terminal=True, command=None, interactive=False):
+    def __init__(self, env, terminal=True, command=None, interactive=False, prepare=None):
         self.screen = b""
         self.master = None
         self._seen = 0  # where the last expectation was met on the screen
@@ -79,6 +82,8 @@ class Host:
         if terminal:
             self.master, self._slave = os.openpty()
             slave_name = os.ttyname(self._slave)
+            if prepare is not None:
+                prepare(self.master, self._slave)
 
             def take_terminal():
                 # A session leader's first terminal becomes its controlling one.
@@ -124,6 +129,10 @@ class Host:
 
     def type(self, keys):
         os.write(self.master, keys)
+
+    def terminal_mode(self):
+        """The pty's mode now, as termios.tcgetattr gives it."""
+        return termios.tcgetattr(self._slave)
 
     def finish(self):
         """Waits for the host to end; returns its standard output as text."""
