@@ -195,8 +195,9 @@ bool TerminalCodeset(char *codeset, size_t size) {
   if (locale == nullptr && errno == ENOMEM) return false;
   const char *name = locale != nullptr ? nl_langinfo_l(CODESET, locale) : "";
   if (strcmp(name, "ANSI_X3.4-1968") == 0 || *name == '\0') name = "UTF-8";
-  bool fits = strlen(name) < size;
-  if (fits) strcpy(codeset, name);
+  size_t length = strlen(name);
+  bool fits = length < size;
+  if (fits) memcpy(codeset, name, length + 1);
   if (locale != nullptr) freelocale(locale);
   return fits;
 }

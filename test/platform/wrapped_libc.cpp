@@ -1,0 +1,117 @@
+// Link-time wrappers of the C library for the platform's tests; see
+// wrapped_libc.h. The real functions are reached through __real_*.
+
+#include "test/platform/wrapped_libc.h"
+
+#include <errno.h>
+#include <iconv.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+// NOLINTBEGIN(bugprone-reserved-identifier): the names the linker's --wrap gives
+extern "C" {
+void *__real_malloc(size_t size);
+void __real_free(void *block);
+iconv_t __real_iconv_open(const char *to, const char *from);
+locale_t __real_newlocale(int mask, const char *name, locale_t base);
+int __real_pipe2(int fds[2], int flags);
+ssize_t __real_write(int fd, const void *bytes, size_t size);
+}
+// NOLINTEND(bugprone-reserved-identifier)
+
+namespace {
+
+// One test process asks from one thread; plain globals are enough.
+bool g_watching = false;
+long g_fail_at = -1;
+long g_points = 0;
+long g_outstanding = 0;
+bool g_partial_writes = false;
+long g_writes = 0;
+
+// Counts a point; true when this one is to fail.
+bool Fails() {
+  if (!g_watching) return false;
+  return g_points++ == g_fail_at;
+}
+
+}  // namespace
+
+void trovik_test::WatchAllocations(long fail_at) {
+  g_fail_at = fail_at;
+  g_points = 0;
+  g_outstanding = 0;
+  g_watching = true;
+}
+
+void trovik_test::StopWatching() { g_watching = false; }
+
+long trovik_test::AllocationPoints() { return g_points; }
+
+long trovik_test::BlocksOutstanding() { return g_outstanding; }
+
+void trovik_test::SetPartialWrites(bool on) {
+  g_partial_writes = on;
+  g_writes = 0;
+}
+
+// NOLINTBEGIN(bugprone-reserved-identifier): the names the linker's --wrap gives
+extern "C" {
+
+void *__wrap_malloc(size_t size) {
+  if (Fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  void *block = __real_malloc(size);
+  if (block != nullptr && g_watching) {
+    ++g_outstanding;
+    memset(block, 0xA5, size);
+  }
+  return block;
+}
+
+void __wrap_free(void *block) {
+  if (block != nullptr && g_watching) --g_outstanding;
+  __real_free(block);
+}
+
+iconv_t __wrap_iconv_open(const char *to, const char *from) {
+  if (Fails()) {
+    errno = ENOMEM;
+    return reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's failure
+  }
+  return __real_iconv_open(to, from);
+}
+
+locale_t __wrap_newlocale(int mask, const char *name, locale_t base) {
+  if (Fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __real_newlocale(mask, name, base);
+}
+
+int __wrap_pipe2(int fds[2], int flags) {
+  if (Fails()) {
+    errno = EMFILE;
+    return -1;
+  }
+  return __real_pipe2(fds, flags);
+}
+
+ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
+  if (g_partial_writes && size > 0) {
+    if (g_writes++ % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    size = 1;
+  }
+  return __real_write(fd, bytes, size);
+}
+
+}  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier)

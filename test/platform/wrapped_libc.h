@@ -1,0 +1,30 @@
+// The C library calls through which the platform allocates, and its writes,
+// wrapped at link time (-Wl,--wrap=...) in the platform's test binary only, so
+// that a test can make any one of them fail and can count what is left over.
+// Every allocation point counts: malloc, iconv_open, newlocale and pipe2 each
+// take memory or a descriptor from the system.
+
+#ifndef TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
+#define TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
+
+namespace trovik_test {
+
+// From now on, counts allocation points and blocks; the point numbered
+// `fail_at` (from 0) fails as the system would when it runs out, and none
+// fails when it is negative. New blocks are filled with a non-zero pattern,
+// so that a missing terminator shows.
+void WatchAllocations(long fail_at);
+
+// Stops watching; what was watched stays readable.
+void StopWatching();
+
+long AllocationPoints();   // passed while watched, the failed one included
+long BlocksOutstanding();  // malloc'd while watched and not freed
+
+// While on, each write() writes at most one byte, and every other call is
+// interrupted (EINTR) before it writes anything.
+void SetPartialWrites(bool on);
+
+}  // namespace trovik_test
+
+#endif  // TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
