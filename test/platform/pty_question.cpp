@@ -20,7 +20,7 @@
 
 namespace {
 
-const int kWaitMs = 60 * 1000;  // for anything to happen before a test gives up
+const int kWaitMs = 30 * 1000;  // for anything to happen before a test gives up
 
 volatile sig_atomic_t g_host_handler_runs = 0;
 
