@@ -155,8 +155,9 @@ void trovik_test::PtyQuestion::HangUp() {
 bool trovik_test::PtyQuestion::Finish(QuestionReport *report) {
   long deadline = MillisecondsNow() + kWaitMs;
   pollfd ready = {report_, POLLIN, 0};
-  while (poll(&ready, 1, 0) == 0 && MillisecondsNow() < deadline) ReadScreen(20);
-  bool reported = read(report_, report, sizeof *report) == sizeof *report;
+  bool ended = false;
+  while (!(ended = poll(&ready, 1, 0) == 1) && MillisecondsNow() < deadline) ReadScreen(20);
+  bool reported = ended && read(report_, report, sizeof *report) == sizeof *report;
   if (!reported) kill(pid_, SIGKILL);  // it hangs, or has ended already
   waitpid(pid_, &status_, 0);
   pid_ = -1;

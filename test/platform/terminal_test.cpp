@@ -92,6 +92,15 @@ void RawModeHandlingInterrupts(int tty) {
   Handle(SIGINT);
 }
 
+// The signals that end a question.
+const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// Whatever dispositions the test itself inherited (nohup ignores SIGHUP).
+void RawModeWithDefaultActions(int tty) {
+  RawMode(tty);
+  for (int signal : kEndingSignals) ::signal(signal, SIG_DFL);
+}
+
 void IgnoringInterrupts(int) { signal(SIGINT, SIG_IGN); }
 
 void IgnoringHangUps(int) { signal(SIGHUP, SIG_IGN); }
@@ -347,10 +356,9 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
 // A signal the host leaves to its default action still ends the host, but
 // with its terminal mode given back first.
 TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
-  const int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-  for (int signal : kSignals) {
+  for (int signal : kEndingSignals) {
     SCOPED_TRACE(strsignal(signal));
-    PtyQuestion q(Options(RawMode));
+    PtyQuestion q(Options(RawModeWithDefaultActions));
     q.Ask();
     ASSERT_TRUE(q.WaitFor(kPrompt));
     q.Signal(signal);
