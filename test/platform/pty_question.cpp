@@ -144,6 +144,18 @@ bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
   return true;
 }
 
+// Where the kernel has the child sleeping, from /proc: a poll while it waits.
+bool trovik_test::PtyQuestion::WaitUntilChildWaits() {
+  long deadline = MillisecondsNow() + kWaitMs;
+  while (MillisecondsNow() < deadline) {
+    std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+    std::string where;
+    if (wchan >> where && where.find("poll") != std::string::npos) return true;
+    ReadScreen(5);
+  }
+  return false;
+}
+
 void trovik_test::PtyQuestion::Signal(int signal) { kill(pid_, signal); }
 
 void trovik_test::PtyQuestion::HangUp() {

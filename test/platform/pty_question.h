@@ -49,6 +49,8 @@ class PtyQuestion {
   void Type(const std::string &keys);
   // Waits until the terminal has shown `expected`; false if it never does.
   bool WaitFor(const std::string &expected);
+  // Waits until the child is blocked waiting for input; false if it never is.
+  bool WaitUntilChildWaits();
   void Signal(int signal);
   void HangUp();  // closes the test's end of the terminal
 

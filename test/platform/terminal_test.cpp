@@ -326,6 +326,7 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
   q.Ask();
   ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(q.WaitUntilChildWaits());  // so that the signal interrupts the wait
   q.Signal(SIGALRM);
   q.Type("y\r");
   QuestionReport report;
