@@ -151,6 +151,19 @@ class DialogInRealHosts(DialogTest):
             self.assert_host_ended_with(host, CONSENTED)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
+    def test_two_threads_asking_at_once(self):
+        # Each question has a dialog of its own, and each answer reaches the
+        # thread that asked: one consents, the other refuses.
+        with self.shown_dialog(["--ask-on-a-thread"]) as (host, first):
+            second = self.xvfb.viewable_window(TITLE, host, besides=[first])
+            press("Return")(self.xvfb, first)
+            press("Escape")(self.xvfb, second)
+            output = host.finish()
+            own = CONSENTED if CONSENTED in output else REFUSED
+            self.assert_host_ended_with(host, own)
+            other = re.findall(r"^thread (value \d+)$", host.stderr(), re.M)
+            self.assertEqual(sorted([own] + other), sorted([CONSENTED, REFUSED]))
+
     def test_connection_killed_hands_over_to_terminal(self):
         # The X server drops the dialog's connection (xdotool windowkill is
         # XKillClient); Xlib ends that process with exit(), which must not be

@@ -212,15 +212,16 @@ class Xvfb:
         return subprocess.run(command, env=env, capture_output=True, text=True, check=True,
                               timeout=WAIT).stdout
 
-    def viewable_window(self, title, host):
-        """The id of the viewable top-level window named `title`, once the host
-        shows it. Names are read with xwininfo, which knows UTF-8 titles; an
-        answered window may linger unmapped, so it must be viewable too."""
+    def viewable_window(self, title, host, besides=()):
+        """The id of a viewable top-level window named `title`, other than
+        those in `besides`, once the host shows it. Names are read with
+        xwininfo, which knows UTF-8 titles; an answered window may linger
+        unmapped, so it must be viewable too."""
         pattern = re.compile(r'^\s+(0x[0-9a-f]+) "' + re.escape(title) + '"', re.M)
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
             for window in pattern.findall(self.run("xwininfo", "-root", "-tree")):
-                if "IsViewable" in self.run("xwininfo", "-id", window):
+                if window not in besides and "IsViewable" in self.run("xwininfo", "-id", window):
                     return window
             if host.process.poll() is not None:
                 raise AssertionError(f"host ended without a window; stderr {host.stderr()!r}")

@@ -12,6 +12,9 @@
 //   --ignore-sigchld  the host ignores SIGCHLD, as daemons do
 //   --catch-sigusr1   the host catches SIGUSR1, without SA_RESTART, so that
 //                     the signal interrupts whatever call it meets
+//   --ask-on-a-thread another thread puts the same question at the same time,
+//                     for a table of its own, and reports its table's value on
+//                     standard error
 //   --without-stdin   descriptor 0 is closed while the question is open, as in
 //                     a daemon: the library's own descriptors take the lowest
 
@@ -61,11 +64,20 @@ void Busy(int seed) {
   }
 }
 
+void AskToo() {
+  CTrovik table;
+  table.SetValue(7, 1);
+  table.SetValue(7, 2);
+  const int *value = static_cast<const int *>(table.GetValue(7));
+  std::fprintf(stderr, "thread value %d\n", value != nullptr ? *value : -1);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   int threads = 0;
   bool withoutStdin = false;
+  bool askOnAThread = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--busy-threads=", 15) == 0) {
       threads = std::atoi(argv[i] + 15);
@@ -75,6 +87,8 @@ int main(int argc, char **argv) {
       struct sigaction action = {};
       action.sa_handler = Ignore;
       sigaction(SIGUSR1, &action, nullptr);
+    } else if (std::strcmp(argv[i], "--ask-on-a-thread") == 0) {
+      askOnAThread = true;
     } else if (std::strcmp(argv[i], "--without-stdin") == 0) {
       withoutStdin = true;
     } else {
@@ -90,8 +104,9 @@ int main(int argc, char **argv) {
   int savedStdin = withoutStdin ? fcntl(0, F_DUPFD_CLOEXEC, 30) : -1;
   if (withoutStdin && (savedStdin < 0 || close(0) != 0)) return 1;
   std::vector<std::thread> workers;
-  workers.reserve(static_cast<size_t>(threads));
+  workers.reserve(static_cast<size_t>(threads) + 1);
   for (int i = 0; i < threads; ++i) workers.emplace_back(Busy, i);
+  if (askOnAThread) workers.emplace_back(AskToo);
 
   CTrovik table;
   table.SetValue(7, 1);
