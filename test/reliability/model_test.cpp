@@ -21,9 +21,9 @@ namespace {
 // Runs `count` operations decoded from random bytes on one table, a chunk at
 // a time; the generator is fully specified, so a seed gives the same
 // sequence everywhere. False when the table and the model differ.
-bool RunChunks(std::uint32_t seed, long count) {
+bool RunChunks(std::uint32_t seed, long count, int fillers) {
   std::mt19937 generator(seed);
-  Lockstep lockstep;
+  Lockstep lockstep(fillers);
   long done = 0;
   while (done < count) {
     std::vector<std::uint8_t> bytes(3 * static_cast<std::size_t>(std::min(count - done, 10000L)));
@@ -42,9 +42,9 @@ bool RunChunks(std::uint32_t seed, long count) {
 }
 
 // False when the table and the model differ or a block leaked.
-bool RunSeed(std::uint32_t seed, long count) {
+bool RunSeed(std::uint32_t seed, long count, int fillers = 0) {
   LeakWatch watch;
-  if (!RunChunks(seed, count)) return false;  // the report itself holds blocks
+  if (!RunChunks(seed, count, fillers)) return false;  // the report itself holds blocks
   std::string leaked = watch.Leaked();
   EXPECT_TRUE(leaked.empty()) << "seed " << seed << ": " << leaked;
   return leaked.empty();
@@ -54,17 +54,21 @@ struct Batch {
   std::uint32_t firstSeed;
   int seeds;
   long operations;  // per seed
+  int fillers;      // keys of the table's own in each store from the start
 };
 
-// Long sequences that fill the key space and churn it, and many short ones
-// that start from an empty table.
-const Batch kBatches[] = {{1, 16, 5000}, {1000, 500, 100}};
+// Long sequences that fill the key space and churn it, many short ones that
+// start from an empty table, and some among 20 other keys in each store,
+// where every search goes through the widest groups of the scan and every
+// change carries the others' keys and fingerprints along.
+const Batch kBatches[] = {{1, 16, 5000, 0}, {1000, 500, 100, 0}, {5000, 8, 2000, 20}};
 
 TEST(Model, RandomSequencesAgreeWithTheModel) {
   long total = 0;
   for (const Batch &batch : kBatches) {
     for (int i = 0; i < batch.seeds; ++i) {
-      if (!RunSeed(batch.firstSeed + static_cast<std::uint32_t>(i), batch.operations)) {
+      std::uint32_t seed = batch.firstSeed + static_cast<std::uint32_t>(i);
+      if (!RunSeed(seed, batch.operations, batch.fillers)) {
         return;  // the first difference says enough
       }
       total += batch.operations;

@@ -145,6 +145,22 @@ bool SameState(CTrovik &table, const Model &model) {
 
 }  // namespace
 
+// Keys no operation uses: the pools hold small integers, the ends of the
+// range and short strings.
+Lockstep::Lockstep(int fillers) {
+  for (int i = 0; i < fillers; ++i) {
+    std::string n = std::to_string(i);
+    table_.SetValue(10000 + i, 1 + i);
+    model_.Store(10000 + i, 1 + i);
+    table_.SetValue(20000 + i, ("filler " + n).c_str());
+    model_.Store(20000 + i, "filler " + n);
+    table_.SetValue(("filler key " + n).c_str(), i);
+    model_.Store("filler key " + n, i);
+    table_.SetValue(("filler text " + n).c_str(), n.c_str());
+    model_.Store("filler text " + n, n);
+  }
+}
+
 std::string Lockstep::Step(const Operation &op) {
   ResetAnswers();
   expectedQuestions_ = 0;

@@ -19,6 +19,11 @@ namespace trovik::test {
 
 class Lockstep {
  public:
+  // Both start empty, or with `fillers` keys of their own in each store, so
+  // that the operations' keys land among them (in stores longer than one
+  // group of the scan) and each change carries them along.
+  explicit Lockstep(int fillers = 0);
+
   // Runs one operation on both; returns what differs, or "" when all agree.
   std::string Step(const Operation &op);
 
