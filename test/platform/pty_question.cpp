@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/posix/answer.h"
 #include "test/platform/wrapped_libc.h"
@@ -59,11 +60,18 @@ long MillisecondsNow() {
   std::vector<int> before = Descriptors("/proc/self/fd");
   trovik_test::SetPartialWrites(options.partial_writes);
   trovik_test::WatchAllocations(options.fail_allocation);
+  trovik::Answer second = trovik::Answer::kCannotAsk;
+  std::thread other;
+  if (options.two_threads) {
+    other = std::thread([&] { second = trovik::AskOnTerminal(options.text, options.caption); });
+  }
   trovik::Answer answer = trovik::AskOnTerminal(options.text, options.caption);
+  if (other.joinable()) other.join();
   trovik_test::StopWatching();
   trovik_test::SetPartialWrites(false);
   trovik_test::QuestionReport result;
   result.answer = static_cast<int>(answer);
+  result.second_answer = static_cast<int>(second);
   result.allocations = trovik_test::AllocationPoints();
   result.outstanding = trovik_test::BlocksOutstanding();
   result.same_descriptors = Descriptors("/proc/self/fd") == before;
@@ -133,8 +141,7 @@ void trovik_test::PtyQuestion::ReadScreen(int timeout_ms) {
 bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (screen_.find(expected) == std::string::npos) {
-    pollfd ended = {report_, POLLIN, 0};
-    if (poll(&ended, 1, 0) == 1) {  // the question is over: what it showed is all there is
+    if (Ended()) {  // the question is over: what it showed is all there is
       ReadScreen(0);
       return screen_.find(expected) != std::string::npos;
     }
@@ -144,16 +151,48 @@ bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
   return true;
 }
 
-// Where the kernel has the child sleeping, from /proc: a poll while it waits.
-bool trovik_test::PtyQuestion::WaitUntilChildWaits() {
+// Where the kernel has each thread sleeping, from /proc.
+bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
+  std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
-    std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
-    std::string where;
-    if (wchan >> where && where.find("poll") != std::string::npos) return true;
+    int sleeping = 0;
+    for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
+      std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
+      std::string at;
+      if (wchan >> at && at.find(where) != std::string::npos) ++sleeping;
+    }
+    if (sleeping >= count) return true;
+    if (Ended()) return false;
     ReadScreen(5);
   }
   return false;
+}
+
+// Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.
+bool trovik_test::PtyQuestion::WaitUntilSignalTaken(int signal) {
+  std::string status = "/proc/" + std::to_string(pid_) + "/status";
+  unsigned long long bit = 1ULL << (signal - 1);
+  long deadline = MillisecondsNow() + kWaitMs;
+  while (MillisecondsNow() < deadline) {
+    std::ifstream fields(status);
+    std::string field;
+    bool pending = false;
+    while (fields >> field) {
+      if (field != "SigPnd:" && field != "ShdPnd:") continue;
+      unsigned long long mask = 0;
+      fields >> std::hex >> mask >> std::dec;
+      pending = pending || (mask & bit) != 0;
+    }
+    if (!pending) return true;
+    ReadScreen(1);
+  }
+  return false;
+}
+
+bool trovik_test::PtyQuestion::Ended() {
+  pollfd ended = {report_, POLLIN, 0};
+  return poll(&ended, 1, 0) == 1;
 }
 
 void trovik_test::PtyQuestion::Signal(int signal) { kill(pid_, signal); }

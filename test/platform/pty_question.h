@@ -25,11 +25,13 @@ struct QuestionOptions {
   HostSetup setup = nullptr;
   long fail_allocation = -1;  // see WatchAllocations
   bool partial_writes = false;
+  bool two_threads = false;  // two threads of the host ask at once
 };
 
 // What the child saw of its own question.
 struct QuestionReport {
   int answer = -1;                // a trovik::Answer
+  int second_answer = -1;         // the other thread's, with two_threads
   long allocations = 0;           // allocation points passed
   long outstanding = 0;           // blocks left allocated
   bool same_descriptors = false;  // the same descriptors open after as before
@@ -49,8 +51,11 @@ class PtyQuestion {
   void Type(const std::string &keys);
   // Waits until the terminal has shown `expected`; false if it never does.
   bool WaitFor(const std::string &expected);
-  // Waits until the child is blocked waiting for input; false if it never is.
-  bool WaitUntilChildWaits();
+  // Waits until `count` of the child's threads sleep in the kernel at a
+  // place whose name holds `where` ("poll", "futex"); false if they never do.
+  bool WaitUntilThreadsSleepIn(const std::string &where, int count);
+  // Waits until the child has taken `signal`: it is no longer pending.
+  bool WaitUntilSignalTaken(int signal);
   void Signal(int signal);
   void HangUp();  // closes the test's end of the terminal
 
@@ -68,6 +73,7 @@ class PtyQuestion {
 
  private:
   void ReadScreen(int timeout_ms);
+  bool Ended();  // the child has reported, or is gone
 
   int master_ = -1;
   int slave_ = -1;   // kept open here to read the terminal's mode

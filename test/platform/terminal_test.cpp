@@ -326,8 +326,12 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
   q.Ask();
   ASSERT_TRUE(q.WaitFor(kPrompt));
-  ASSERT_TRUE(q.WaitUntilChildWaits());  // so that the signal interrupts the wait
+  // The signal interrupts the wait, and is taken before anything is typed:
+  // typed at once, the wait could end with the line instead.
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Signal(SIGALRM);
+  ASSERT_TRUE(q.WaitUntilSignalTaken(SIGALRM));
+  q.WaitUntilThreadsSleepIn("poll", 1);
   q.Type("y\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -381,6 +385,32 @@ TEST(TerminalSignals, IgnoredInterruptStaysIgnored) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.answer, static_cast<int>(Answer::kYes));
+}
+
+// --- Threads -----------------------------------------------------------------
+
+// Two threads of the host asking at once: one question after the other on the
+// terminal, never both prompts before an answer.
+TEST(TerminalThreads, OneQuestionAtATime) {
+  QuestionOptions options = Options();
+  options.two_threads = true;
+  PtyQuestion q(options);
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("futex", 1));  // the other waits its turn
+  EXPECT_EQ(q.screen(), kShownQuestion);
+  q.Type("y\n");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion));
+  q.Type("n\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n" + kShownQuestion + "n\r\n");
+  EXPECT_EQ(report.answer + report.second_answer,
+            static_cast<int>(Answer::kYes) + static_cast<int>(Answer::kNo));
+  EXPECT_NE(report.answer, report.second_answer);
+  EXPECT_EQ(report.outstanding, 0);
+  EXPECT_TRUE(report.same_descriptors);
 }
 
 // --- Descriptors -------------------------------------------------------------

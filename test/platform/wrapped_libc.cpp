@@ -10,6 +10,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+
 // NOLINTBEGIN(bugprone-reserved-identifier): the names the linker's --wrap gives
 extern "C" {
 void *__real_malloc(size_t size);
@@ -23,13 +25,13 @@ ssize_t __real_write(int fd, const void *bytes, size_t size);
 
 namespace {
 
-// One test process asks from one thread; plain globals are enough.
-bool g_watching = false;
-long g_fail_at = -1;
-long g_points = 0;
-long g_outstanding = 0;
-bool g_partial_writes = false;
-long g_writes = 0;
+// Atomic: a test may ask from two threads at once.
+std::atomic<bool> g_watching{false};
+std::atomic<long> g_fail_at{-1};
+std::atomic<long> g_points{0};
+std::atomic<long> g_outstanding{0};
+std::atomic<bool> g_partial_writes{false};
+std::atomic<long> g_writes{0};
 
 // Counts a point; true when this one is to fail.
 bool Fails() {
