@@ -224,6 +224,47 @@ void CodePageIsTheLocales() {
   CHECK(expected != 0 && GetACP() == expected, "ANSI code page the test's locale gives");
 }
 
+// "key-NNNNN-x": keys that share their first five bytes, made without a C
+// runtime.
+void NumberedKey(char (&key)[12], int number) {
+  const char kPattern[] = "key-00000-x";
+  for (int i = 0; i < 12; ++i) key[i] = kPattern[i];
+  for (int at = 8; number > 0; --at, number /= 10) key[at] = static_cast<char>('0' + number % 10);
+}
+
+int IntKey(int number) { return number % 2 == 0 ? number * 7919 : -number * 104729; }
+
+// Stores of every length up to 40, past the widest group of the DLL's vector
+// scan and its overlapping tail: every key is found with its own value, an
+// absent one is not, and so after a key from the middle has gone.
+void LookupsFindEveryKeyAtEveryLength() {
+  const char *where = "lookups at every length";
+  char key[12];
+  for (int count = 0; count <= 40; ++count) {
+    CTrovik t;
+    for (int i = 0; i < count; ++i) {
+      NumberedKey(key, i);
+      t.SetValue(IntKey(i), i);
+      t.SetValue(key, i);
+    }
+    int gone = count / 2;
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < count; ++i) {
+        bool present = round == 0 || i != gone;
+        NumberedKey(key, i);
+        CHECK(present ? IntIs(t.GetValue(IntKey(i)), i) : t.GetValue(IntKey(i)) == nullptr, where);
+        CHECK(present ? IntIs(t.GetValue(key), i) : t.GetValue(key) == nullptr, where);
+      }
+      NumberedKey(key, 99999);
+      CHECK(t.GetValue(key) == nullptr && t.GetValue(IntKey(41)) == nullptr, where);
+      if (count > 0 && round == 0) {
+        NumberedKey(key, gone);
+        CHECK(t.DelKey(IntKey(gone)) && t.DelKey(key), where);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void RunTests() {
@@ -235,6 +276,7 @@ void RunTests() {
   AutomaticTable();
   HostHeapTable();
   TablesAreIndependent();
+  LookupsFindEveryKeyAtEveryLength();
   QuestionIsPutAndObeyed();
   QuestionTakesTheCodePagesForm();
   UndecodableQuestionIsRefused();
