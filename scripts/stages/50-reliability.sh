@@ -13,7 +13,7 @@ step "reliability: figures from the default build"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$TROVIK_JOBS" >/dev/null
 build/default/test/reliability/trovik_reliability_tests --gtest_brief=1 \
-  --gtest_filter='*AllocationFailure.*:Model.RandomSequences*'
+  --gtest_filter='*AllocationFailure.*:*RandomSequences*'
 
 step "reliability: ThreadSanitizer, eight threads with tables of their own"
 cmake --preset tsan >/dev/null

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <vector>
 
+#include "test/support/cases.h"
 #include "test/support/lockstep.h"
 
 namespace trovik::test {
@@ -51,31 +53,39 @@ bool RunSeed(std::uint32_t seed, long count, int fillers = 0) {
 }
 
 struct Batch {
+  const char *name;
   std::uint32_t firstSeed;
   int seeds;
   long operations;  // per seed
   int fillers;      // keys of the table's own in each store from the start
 };
 
+void PrintTo(const Batch &batch, std::ostream *out) { *out << batch.name; }
+
 // Long sequences that fill the key space and churn it, many short ones that
 // start from an empty table, and some among 20 other keys in each store,
 // where every search goes through the widest groups of the scan and every
 // change carries the others' keys and fingerprints along.
-const Batch kBatches[] = {{1, 16, 5000, 0}, {1000, 500, 100, 0}, {5000, 8, 2000, 20}};
+const Batch kBatches[] = {
+    {"long sequences churning the key space", 1, 16, 5000, 0},
+    {"short sequences from an empty table", 1000, 500, 100, 0},
+    {"among 20 other keys in each store", 5000, 8, 2000, 20},
+};
 
-TEST(Model, RandomSequencesAgreeWithTheModel) {
-  long total = 0;
-  for (const Batch &batch : kBatches) {
-    for (int i = 0; i < batch.seeds; ++i) {
-      std::uint32_t seed = batch.firstSeed + static_cast<std::uint32_t>(i);
-      if (!RunSeed(seed, batch.operations, batch.fillers)) {
-        return;  // the first difference says enough
-      }
-      total += batch.operations;
-    }
+class RandomSequences : public ::testing::TestWithParam<Batch> {};
+
+TEST_P(RandomSequences, AgreeWithTheModel) {
+  const Batch &batch = GetParam();
+  for (int i = 0; i < batch.seeds; ++i) {
+    std::uint32_t seed = batch.firstSeed + static_cast<std::uint32_t>(i);
+    if (!RunSeed(seed, batch.operations, batch.fillers))
+      return;  // the first difference says enough
   }
-  std::printf("model comparison: %ld operations from fixed seeds\n", total);
+  std::printf("model comparison, %s: %ld operations from fixed seeds\n", batch.name,
+              batch.seeds * batch.operations);
 }
+
+INSTANTIATE_TEST_SUITE_P(Model, RandomSequences, ::testing::ValuesIn(kBatches), CaseName<Batch>);
 
 TEST(Model, SeedFromTheEnvironment) {
   const char *seed = std::getenv("TROVIK_MODEL_SEED");
