@@ -1,8 +1,8 @@
 // How a store's keys are searched: a linear scan in position order that
 // returns the first equal key. Integer keys, and the fingerprints of string
-// keys, are compared sixteen or four at a time with explicit vector code
-// (table/vector.h), so the speed does not hang on what an optimiser makes of
-// a loop; a plain loop serves where the target has no vector unit or the
+// keys, are compared sixteen, eight or four at a time with explicit vector
+// code (table/vector.h), so the speed does not hang on what an optimiser makes
+// of a loop; a plain loop serves where the target has no vector unit or the
 // build asks for it (TROVIK_VECTOR_SCAN=OFF).
 
 #ifndef TROVIK_TABLE_SCAN_H
