@@ -70,8 +70,8 @@ long MillisecondsNow() {
   trovik_test::StopWatching();
   trovik_test::SetPartialWrites(false);
   trovik_test::QuestionReport result;
-  result.answer = static_cast<int>(answer);
-  result.second_answer = static_cast<int>(second);
+  result.answer = answer;
+  result.second_answer = second;
   result.allocations = trovik_test::AllocationPoints();
   result.outstanding = trovik_test::BlocksOutstanding();
   result.same_descriptors = Descriptors("/proc/self/fd") == before;

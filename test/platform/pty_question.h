@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/answer.h"
+
 namespace trovik_test {
 
 // How the child sets itself up as a host before the question, with the
@@ -30,10 +32,10 @@ struct QuestionOptions {
 
 // What the child saw of its own question.
 struct QuestionReport {
-  int answer = -1;                // a trovik::Answer
-  int second_answer = -1;         // the other thread's, with two_threads
-  long allocations = 0;           // allocation points passed
-  long outstanding = 0;           // blocks left allocated
+  trovik::Answer answer = trovik::Answer::kCannotAsk;
+  trovik::Answer second_answer = trovik::Answer::kCannotAsk;  // the other thread's
+  long allocations = 0;                                       // allocation points passed
+  long outstanding = 0;                                       // blocks left allocated
   bool same_descriptors = false;  // the same descriptors open after as before
   int host_handler_runs = 0;      // of the handler HostSetup installed, if any
 };

@@ -177,7 +177,7 @@ TEST_P(AnswerWord, IsTakenAsWritten) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   Answer expected = typed.taken == Taken::kConsent ? Answer::kYes : Answer::kNo;
-  EXPECT_EQ(report.answer, static_cast<int>(expected));
+  EXPECT_EQ(report.answer, expected);
   EXPECT_EQ(Count(q.screen(), kAgain), typed.taken == Taken::kAsksAgain ? 1 : 0) << q.screen();
   ExpectLeftAsFound(report, before, q);
 }
@@ -212,7 +212,7 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   q.Type("да\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kYes));
+  EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(Count(q.screen(), kAgain), 3);
 }
 
@@ -224,7 +224,7 @@ TEST(TerminalQuestion, EndOfInputRefuses) {
   q.Type(kEndOfInput);
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kNo));
+  EXPECT_EQ(report.answer, Answer::kNo);
   ExpectLeftAsFound(report, before, q);
 }
 
@@ -236,7 +236,7 @@ TEST(TerminalQuestion, HangUpRefuses) {
   q.HangUp();
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kNo));
+  EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.outstanding, 0);
   EXPECT_TRUE(report.same_descriptors);
 }
@@ -251,7 +251,7 @@ TEST(TerminalQuestion, TextWithoutAReadingIsNeverShown) {
   q.Ask();
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kCannotAsk));
+  EXPECT_EQ(report.answer, Answer::kCannotAsk);
   EXPECT_EQ(q.screen(), "");
   ExpectLeftAsFound(report, before, q);
 }
@@ -267,7 +267,7 @@ TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
   q.Type("n\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kNo));
+  EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "maybe\r\n" + kAgain + "n\r\n");
 }
 
@@ -287,7 +287,7 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   q.Type("y\r");                          // Enter in raw mode sends CR
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kYes));
+  EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n");  // echoed
 }
 
@@ -301,7 +301,7 @@ TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
   termios after = q.Mode();
   EXPECT_FALSE(after.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_EQ(after.c_cc[VMIN], 0);
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kNo));
+  EXPECT_EQ(report.answer, Answer::kNo);
 }
 
 TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
@@ -313,7 +313,7 @@ TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   q.Type("n\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kNo));
+  EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
   ExpectLeftAsFound(report, before, q);
 }
@@ -335,7 +335,7 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   q.Type("y\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kYes));
+  EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.host_handler_runs, 1);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
 }
@@ -350,7 +350,7 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   q.Type("\x03");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kNo));
+  EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.host_handler_runs, 1);
   EXPECT_FALSE(SameMode(q.Mode(), asking));
   EXPECT_FALSE(q.Mode().c_lflag & (ICANON | ECHO));
@@ -384,7 +384,7 @@ TEST(TerminalSignals, IgnoredInterruptStaysIgnored) {
       "y\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
-  EXPECT_EQ(report.answer, static_cast<int>(Answer::kYes));
+  EXPECT_EQ(report.answer, Answer::kYes);
 }
 
 // --- Threads -----------------------------------------------------------------
@@ -406,9 +406,8 @@ TEST(TerminalThreads, OneQuestionAtATime) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n" + kShownQuestion + "n\r\n");
-  EXPECT_EQ(report.answer + report.second_answer,
-            static_cast<int>(Answer::kYes) + static_cast<int>(Answer::kNo));
-  EXPECT_NE(report.answer, report.second_answer);
+  EXPECT_TRUE((report.answer == Answer::kYes && report.second_answer == Answer::kNo) ||
+              (report.answer == Answer::kNo && report.second_answer == Answer::kYes));
   EXPECT_EQ(report.outstanding, 0);
   EXPECT_TRUE(report.same_descriptors);
 }
@@ -449,7 +448,7 @@ TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
     q.Type("y\n");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report));
-    ASSERT_EQ(report.answer, static_cast<int>(Answer::kYes));
+    ASSERT_EQ(report.answer, Answer::kYes);
     points = report.allocations;
   }
   ASSERT_GE(points, 5);  // the codeset, four texts and a converter at least
@@ -464,7 +463,7 @@ TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
     if (q.WaitFor(kPrompt)) q.Type("y\n");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report));
-    EXPECT_NE(report.answer, static_cast<int>(Answer::kYes));
+    EXPECT_NE(report.answer, Answer::kYes);
     EXPECT_EQ(q.screen().find(kCaption), std::string::npos) << "raw bytes shown";
     ExpectLeftAsFound(report, before, q);
   }
