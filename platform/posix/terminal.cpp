@@ -25,7 +25,7 @@
 namespace {
 
 // The signals that end a question: the terminal's own keys (Ctrl-C, Ctrl-\),
-// a hang-up and a request to stop. Others a host handles do not end it.
+// a hang-up and a request to end. Others a host handles do not end it.
 const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 const int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
