@@ -146,6 +146,7 @@ const Typed kTyped[] = {
     {"BlanksAround", " \t no \t ", Taken::kRefusal},
     {"TrailingCarriageReturn", "y\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
     {"CarriageReturnEndsTheLine", "n\r", Taken::kRefusal},
+    {"BackspaceErasesACyrillicLetter", "д\x7fy", Taken::kConsent},  // д, Backspace, y
     {"LineOf63Bytes", "y" + std::string(62, ' '), Taken::kConsent},
     {"LineOf64Bytes", "y" + std::string(63, ' '), Taken::kAsksAgain},
     {"LongLineEndingInAWord", std::string(100, ' ') + "y", Taken::kAsksAgain},
