@@ -24,10 +24,15 @@
 
 namespace {
 
-// The signals that end a question: the terminal's own keys (Ctrl-C, Ctrl-\),
-// a hang-up and a request to end. Others a host handles do not end it.
-const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-const int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+// Signals whose default action ends the process, watched while the question
+// is open so that the host gets its terminal mode back first. The first
+// kEndingCount also end the question when the host handles them: the
+// terminal's own keys (Ctrl-C, Ctrl-\), a hang-up and a request to end. Any
+// other one the host handles only interrupts the wait.
+const int kWatchedSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1,
+                               SIGUSR2, SIGPIPE, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ};
+const int kWatchedCount = sizeof kWatchedSignals / sizeof kWatchedSignals[0];
+const int kEndingCount = 4;
 
 // What a signal handler needs of the open question. Set before the handlers
 // are installed and left alone until they are removed.
@@ -35,8 +40,8 @@ struct OpenQuestion {
   int terminal;
   termios host_mode;
   int wake;  // the write end of a pipe the reader watches
-  struct sigaction host_actions[kEndingCount];
-  bool installed[kEndingCount];
+  struct sigaction host_actions[kWatchedCount];
+  bool installed[kWatchedCount];
 };
 
 OpenQuestion g_open;
@@ -62,7 +67,7 @@ void EndQuestion(int signal, siginfo_t *info, void *context) {
   ssize_t ignored = write(g_open.wake, &byte, 1);  // the pipe is non-blocking; one byte is enough
   (void)ignored;
   int index = 0;
-  while (kEndingSignals[index] != signal) ++index;
+  while (kWatchedSignals[index] != signal) ++index;
   const struct sigaction &host = g_open.host_actions[index];
   if ((host.sa_flags & SA_SIGINFO) != 0) {
     host.sa_sigaction(signal, info, context);
@@ -96,8 +101,8 @@ class Terminal {
   }
   ~Terminal() {
     if (moded_) tcsetattr(fd_, TCSANOW, &g_open.host_mode);
-    for (int i = 0; i < kEndingCount; ++i) {
-      if (g_open.installed[i]) sigaction(kEndingSignals[i], &g_open.host_actions[i], nullptr);
+    for (int i = 0; i < kWatchedCount; ++i) {
+      if (g_open.installed[i]) sigaction(kWatchedSignals[i], &g_open.host_actions[i], nullptr);
     }
     const int fds[] = {wake_[0], wake_[1], fd_};
     for (int fd : fds) {
@@ -159,12 +164,14 @@ class Terminal {
     ours.sa_sigaction = EndQuestion;
     ours.sa_flags = SA_SIGINFO;
     sigemptyset(&ours.sa_mask);
-    for (int signal : kEndingSignals) sigaddset(&ours.sa_mask, signal);
-    for (int i = 0; i < kEndingCount; ++i) {
+    for (int signal : kWatchedSignals) sigaddset(&ours.sa_mask, signal);
+    for (int i = 0; i < kWatchedCount; ++i) {
       struct sigaction &host = g_open.host_actions[i];
-      if (sigaction(kEndingSignals[i], nullptr, &host) != 0) continue;
-      if ((host.sa_flags & SA_SIGINFO) == 0 && host.sa_handler == SIG_IGN) continue;
-      g_open.installed[i] = sigaction(kEndingSignals[i], &ours, nullptr) == 0;
+      if (sigaction(kWatchedSignals[i], nullptr, &host) != 0) continue;
+      bool handled = (host.sa_flags & SA_SIGINFO) != 0 || host.sa_handler != SIG_DFL;
+      bool ignored = (host.sa_flags & SA_SIGINFO) == 0 && host.sa_handler == SIG_IGN;
+      if (i < kEndingCount ? ignored : handled) continue;  // the host's choice stands
+      g_open.installed[i] = sigaction(kWatchedSignals[i], &ours, nullptr) == 0;
     }
   }
 

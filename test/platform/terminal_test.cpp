@@ -92,13 +92,14 @@ void RawModeHandlingInterrupts(int tty) {
   Handle(SIGINT);
 }
 
-// The signals that end a question.
-const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// Signals whose default action ends the process: the four that end a
+// question, and two that do not, which the host may handle (SIGALRM above).
+const int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1};
 
 // Whatever dispositions the test itself inherited (nohup ignores SIGHUP).
 void RawModeWithDefaultActions(int tty) {
   RawMode(tty);
-  for (int signal : kEndingSignals) ::signal(signal, SIG_DFL);
+  for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
 }
 
 void IgnoringInterrupts(int) { signal(SIGINT, SIG_IGN); }
@@ -362,7 +363,7 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
 // A signal the host leaves to its default action still ends the host, but
 // with its terminal mode given back first.
 TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
-  for (int signal : kEndingSignals) {
+  for (int signal : kFatalSignals) {
     SCOPED_TRACE(strsignal(signal));
     PtyQuestion q(Options(RawModeWithDefaultActions));
     q.Ask();
