@@ -19,7 +19,7 @@ const char *const kWayNames[4] = {"trovik", "limit", "umap", "map"};
 namespace {
 
 const int kSizes[] = {8, 64, 512, 4096};
-const int kRounds = 51;
+const int kRounds = 101;
 const double kBatchSeconds = 300e-6;
 
 // How the peers hold a key or a value of one kind, how Trovik and the limit

@@ -26,8 +26,8 @@ extern "C" int _fltused = 0;
 namespace {
 
 const int kCount = 512;
-const int kRounds = 51;
-const double kBatchSeconds = 1e-3;  // 10 000 ticks of Wine's 10 MHz counter
+const int kRounds = 201;
+const double kBatchSeconds = 2e-3;  // 20 000 ticks of Wine's 10 MHz counter
 
 int keys[kCount];
 volatile int probe;  // read anew by every call, so no call can be hoisted
