@@ -37,12 +37,17 @@ int CTrovik::GetStr() { return countStrInt + countStrStr; }
 namespace {
 
 // Writes one index entry per entry of `store` from `at` on, and returns the
-// position after them.
+// position after them. The arrays and the count are read once: the entries
+// written are pointers, which a compiler must otherwise assume may change the
+// table's own pointer fields, and would load those again for every entry.
 template <class Entry, class Store>
 Entry *WriteEntries(Entry *at, const Store &store) {
-  for (int i = 0; i < store.count; ++i, ++at) {
-    at->key = trovik::Reference(store.keys[i]);
-    at->value = trovik::Reference(store.values[i]);
+  int count = store.count;
+  auto *keys = store.keys;
+  auto *values = store.values;
+  for (int i = 0; i < count; ++i, ++at) {
+    at->key = trovik::Reference(keys[i]);
+    at->value = trovik::Reference(values[i]);
   }
   return at;
 }
