@@ -49,3 +49,11 @@ need_windows_tools() {
   fi
   need_packages clang-tools-14 lld llvm wine wine32:i386
 }
+
+# Configures, builds and tests one preset, as the same three commands would by
+# hand; further arguments go to ctest.
+run_preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$TROVIK_JOBS"
+  ctest --preset "$@"
+}

@@ -5,6 +5,4 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$TROVIK_JOBS"
-ctest --preset default
+run_preset default

@@ -4,6 +4,4 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
-cmake --preset plain >/dev/null
-cmake --build --preset plain -j "$TROVIK_JOBS"
-ctest --preset plain
+run_preset plain

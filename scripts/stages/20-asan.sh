@@ -4,6 +4,4 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$TROVIK_JOBS"
-ctest --preset asan
+run_preset asan

@@ -8,6 +8,4 @@ cd "$TROVIK_ROOT"
 need_packages xvfb xdotool x11-utils xfonts-base libsdl2-dev libx11-dev python3 locales
 # The desktop preset requires the integration tests: configuring fails,
 # rather than leaving a test out, if a tool is missing.
-cmake --preset desktop >/dev/null
-cmake --build --preset desktop -j "$TROVIK_JOBS"
-ctest --preset desktop
+run_preset desktop

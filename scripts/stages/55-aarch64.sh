@@ -17,6 +17,4 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$gtest/build" >/dev/null
 fi
 
-cmake --preset aarch64 >/dev/null
-cmake --build --preset aarch64 -j "$TROVIK_JOBS"
-ctest --preset aarch64
+run_preset aarch64

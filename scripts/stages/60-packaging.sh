@@ -7,6 +7,4 @@ set -euo pipefail
 cd "$TROVIK_ROOT"
 
 need_packages lintian abigail-tools dpkg-dev file binutils pkg-config
-cmake --preset package >/dev/null
-cmake --build --preset package -j "$TROVIK_JOBS"
-ctest --preset package --no-tests=error
+run_preset package --no-tests=error
