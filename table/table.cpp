@@ -1,6 +1,7 @@
 // Construction, destruction, the counters and the index.
 
 #include "table/fields.h"
+#include "table/vector.h"
 
 CTrovik::CTrovik()
     : countIntInt(0),
@@ -37,19 +38,22 @@ int CTrovik::GetStr() { return countStrInt + countStrStr; }
 namespace {
 
 // Writes one index entry per entry of `store` from `at` on, and returns the
-// position after them. The arrays and the count are read once: the entries
-// written are pointers, which a compiler must otherwise assume may change the
-// table's own pointer fields, and would load those again for every entry.
+// position after them: pairs of entries with vector stores where the target
+// has them, the rest one by one. The arrays and the count are read once: the
+// entries written are pointers, which a compiler must otherwise assume may
+// change the table's own pointer fields, and would load those again for every
+// entry.
 template <class Entry, class Store>
 Entry *WriteEntries(Entry *at, const Store &store) {
+  static_assert(sizeof(Entry) == 2 * sizeof(void *), "an entry is its two references");
   int count = store.count;
   auto *keys = store.keys;
   auto *values = store.values;
-  for (int i = 0; i < count; ++i, ++at) {
-    at->key = trovik::Reference(keys[i]);
-    at->value = trovik::Reference(values[i]);
+  for (int i = trovik::WriteEntryPairs(&at->key, keys, values, count); i < count; ++i) {
+    at[i].key = trovik::Reference(keys[i]);
+    at[i].value = trovik::Reference(values[i]);
   }
-  return at;
+  return at + count;
 }
 
 }  // namespace

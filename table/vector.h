@@ -152,6 +152,57 @@ struct Neon {
 };
 #endif
 
+// Index entries, two at a time where pointers are 64-bit words of an SSE2
+// register: the references of positions i and i + 1 of a store are loaded (or,
+// for integer slots, computed) as one register each for keys and values, and
+// interleaved into two whole entries, one 16-byte store each. Returns how many
+// leading positions were written; the caller writes the rest one by one.
+#if defined(TROVIK_VECTOR_SSE2) && defined(__x86_64__)
+static_assert(sizeof(void *) == 8, "two references per register");
+
+// The addresses of slots i and i + 1.
+TROVIK_INLINE __m128i TwoReferences(int *slots, int i) {
+  return _mm_add_epi64(_mm_set1_epi64x(reinterpret_cast<long long>(slots + i)),
+                       _mm_set_epi64x(sizeof(int), 0));
+}
+// The strings at i and i + 1 themselves.
+TROVIK_INLINE __m128i TwoReferences(char **strings, int i) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(strings + i));
+}
+
+// REQUIRES: `entries` has room for `count` pairs of references {key, value}.
+template <class Key, class Value>
+TROVIK_INLINE int WriteEntryPairs(void **entries, Key *keys, Value *values, int count) {
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    __m128i key = TwoReferences(keys, i);
+    __m128i value = TwoReferences(values, i);
+    __m128i *at = reinterpret_cast<__m128i *>(entries + 2 * i);
+    _mm_storeu_si128(at, _mm_unpacklo_epi64(key, value));
+    _mm_storeu_si128(at + 1, _mm_unpackhi_epi64(key, value));
+  }
+  return i;
+}
+
+// Integer keys with integer values: every entry is the one before it moved on
+// by one slot in both arrays, so one register steps through them.
+TROVIK_INLINE int WriteEntryPairs(void **entries, int *keys, int *values, int count) {
+  __m128i entry = _mm_set_epi64x(reinterpret_cast<long long>(values),
+                                 reinterpret_cast<long long>(keys));
+  const __m128i step = _mm_set1_epi64x(sizeof(int));
+  __m128i *at = reinterpret_cast<__m128i *>(entries);
+  for (int i = 0; i < count; ++i, entry = _mm_add_epi64(entry, step)) {
+    _mm_storeu_si128(at + i, entry);
+  }
+  return count;
+}
+#else
+template <class Key, class Value>
+TROVIK_INLINE int WriteEntryPairs(void **, Key *, Value *, int) {
+  return 0;
+}
+#endif
+
 }  // namespace trovik
 
 #endif  // TROVIK_TABLE_VECTOR_H
