@@ -24,7 +24,7 @@ const char *Text(CTrovik &t, const char *key) { return static_cast<const char *>
 void OneInt(CTrovik &t) { t.SetValue(1, 1); }
 
 // SetValue(1, 2), with `meanwhile` run inside its question.
-Steps AskedWhile(Steps meanwhile) {
+Steps AskedWhile(const Steps &meanwhile) {
   return [meanwhile](CTrovik &t) {
     WhileAsking([&t, meanwhile] { meanwhile(t); });
     t.SetValue(1, 2);
