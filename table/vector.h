@@ -177,7 +177,7 @@ TROVIK_INLINE int WriteEntryPairs(void **entries, Key *keys, Value *values, int 
   for (; i + 2 <= count; i += 2) {
     __m128i key = TwoReferences(keys, i);
     __m128i value = TwoReferences(values, i);
-    __m128i *at = reinterpret_cast<__m128i *>(entries + 2 * i);
+    __m128i *at = reinterpret_cast<__m128i *>(entries) + i;  // entry i
     _mm_storeu_si128(at, _mm_unpacklo_epi64(key, value));
     _mm_storeu_si128(at + 1, _mm_unpackhi_epi64(key, value));
   }
@@ -187,8 +187,8 @@ TROVIK_INLINE int WriteEntryPairs(void **entries, Key *keys, Value *values, int 
 // Integer keys with integer values: every entry is the one before it moved on
 // by one slot in both arrays, so one register steps through them.
 TROVIK_INLINE int WriteEntryPairs(void **entries, int *keys, int *values, int count) {
-  __m128i entry = _mm_set_epi64x(reinterpret_cast<long long>(values),
-                                 reinterpret_cast<long long>(keys));
+  __m128i entry =
+      _mm_set_epi64x(reinterpret_cast<long long>(values), reinterpret_cast<long long>(keys));
   const __m128i step = _mm_set1_epi64x(sizeof(int));
   __m128i *at = reinterpret_cast<__m128i *>(entries);
   for (int i = 0; i < count; ++i, entry = _mm_add_epi64(entry, step)) {
