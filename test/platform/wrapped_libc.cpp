@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <iconv.h>
 #include <locale.h>
+#include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@ iconv_t __real_iconv_open(const char *to, const char *from);
 locale_t __real_newlocale(int mask, const char *name, locale_t base);
 int __real_pipe2(int fds[2], int flags);
 ssize_t __real_write(int fd, const void *bytes, size_t size);
+int __real_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
+                       const posix_spawnattr_t *attributes, char *const argv[], char *const envp[]);
 }
 // NOLINTEND(bugprone-reserved-identifier)
 
@@ -32,6 +36,21 @@ std::atomic<long> g_points{0};
 std::atomic<long> g_outstanding{0};
 std::atomic<bool> g_partial_writes{false};
 std::atomic<long> g_writes{0};
+std::atomic<long> g_watched_writes{0};
+std::atomic<long> g_spawns{0};
+
+// Kept without allocating: the copy must not count as the platform's.
+const int kSpawnArguments = 3;
+char g_spawn_arguments[kSpawnArguments][256];
+
+void RecordSpawnArguments(char *const argv[]) {
+  bool ended = false;
+  for (int i = 0; i < kSpawnArguments; ++i) {
+    const char *argument = ended ? "" : argv[i] == nullptr ? "(null)" : argv[i];
+    ended = ended || argv[i] == nullptr;
+    snprintf(g_spawn_arguments[i], sizeof g_spawn_arguments[i], "%s", argument);
+  }
+}
 
 // Counts a point; true when this one is to fail.
 bool Fails() {
@@ -45,6 +64,8 @@ void trovik_test::WatchAllocations(long fail_at) {
   g_fail_at = fail_at;
   g_points = 0;
   g_outstanding = 0;
+  g_watched_writes = 0;
+  g_spawns = 0;
   g_watching = true;
 }
 
@@ -53,6 +74,12 @@ void trovik_test::StopWatching() { g_watching = false; }
 long trovik_test::AllocationPoints() { return g_points; }
 
 long trovik_test::BlocksOutstanding() { return g_outstanding; }
+
+long trovik_test::Writes() { return g_watched_writes; }
+
+long trovik_test::Spawns() { return g_spawns; }
+
+const char *trovik_test::SpawnArgument(int index) { return g_spawn_arguments[index]; }
 
 void trovik_test::SetPartialWrites(bool on) {
   g_partial_writes = on;
@@ -105,6 +132,7 @@ int __wrap_pipe2(int fds[2], int flags) {
 }
 
 ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
+  if (g_watching) ++g_watched_writes;
   if (g_partial_writes && size > 0) {
     if (g_writes++ % 2 == 0) {
       errno = EINTR;
@@ -113,6 +141,16 @@ ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
     size = 1;
   }
   return __real_write(fd, bytes, size);
+}
+
+int __wrap_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
+                       const posix_spawnattr_t *attributes, char *const argv[],
+                       char *const envp[]) {
+  if (g_watching) {
+    ++g_spawns;
+    RecordSpawnArguments(argv);
+  }
+  return __real_posix_spawn(pid, path, actions, attributes, argv, envp);
 }
 
 }  // extern "C"

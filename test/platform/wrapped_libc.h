@@ -2,7 +2,8 @@
 // wrapped at link time (-Wl,--wrap=...) in the platform's test binary only, so
 // that a test can make any one of them fail and can count what is left over.
 // Every allocation point counts: malloc, iconv_open, newlocale and pipe2 each
-// take memory or a descriptor from the system.
+// take memory or a descriptor from the system. Programs started with
+// posix_spawn are recorded, so that a test sees what a program would be given.
 
 #ifndef TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
 #define TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
@@ -20,6 +21,13 @@ void StopWatching();
 
 long AllocationPoints();   // passed while watched, the failed one included
 long BlocksOutstanding();  // malloc'd while watched and not freed
+long Writes();             // write() calls while watched
+
+// The programs posix_spawn was asked to start while watched, and the
+// arguments of the last one (up to three, at most 255 bytes each; "(null)"
+// for a null one, empty past the end).
+long Spawns();
+const char *SpawnArgument(int index);
 
 // While on, each write() writes at most one byte, and every other call is
 // interrupted (EINTR) before it writes anything.

@@ -1,0 +1,151 @@
+// The desktop question in a child process, with a display named that does not
+// exist and the dialog program at its configured install path, absent here:
+// nothing can be shown. What is checked is what the question does on its way
+// to the program, each allocation point of it failing in turn.
+
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/answer.h"
+#include "test/platform/wrapped_libc.h"
+
+namespace {
+
+using trovik::Answer;
+
+// Windows-1251, as the table passes them, and as the program must get them.
+const char kText[] = "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC?";            // Заменить?
+const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";  // Заполнение
+const std::string kUtf8Text = "Заменить?";
+const std::string kUtf8Caption = "Заполнение";
+
+const int kWaitMs = 30 * 1000;
+
+struct DesktopReport {
+  Answer answer = Answer::kCannotAsk;
+  long allocations = 0;  // allocation points passed
+  long outstanding = 0;  // blocks left allocated
+  long writes = 0;
+  bool same_descriptors = false;
+  long spawns = 0;
+  char caption[256] = {};  // as given to the last program started
+  char text[256] = {};
+};
+
+struct Asked {
+  bool reported = false;
+  DesktopReport report;
+  std::string output;  // on the child's standard output and error
+};
+
+std::vector<std::string> Descriptors() {
+  std::vector<std::string> fds;
+  for (int fd = 0; fd < 1024; ++fd) {
+    char target[256];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t got = readlink(link.c_str(), target, sizeof target - 1);
+    if (got >= 0) fds.push_back(std::to_string(fd) + " " + std::string(target, got));
+  }
+  return fds;
+}
+
+[[noreturn]] void RunChild(long fail_allocation, int report, int output) {
+  dup2(output, STDOUT_FILENO);
+  dup2(output, STDERR_FILENO);
+  close(output);
+  setenv("DISPLAY", ":999", 1);  // no server there
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("LC_ALL", "C.UTF-8", 1);
+  std::vector<std::string> before = Descriptors();
+  trovik_test::WatchAllocations(fail_allocation);
+  Answer answer = trovik::AskOnDesktop(kText, kCaption);
+  trovik_test::StopWatching();
+  DesktopReport result;
+  result.answer = answer;
+  result.allocations = trovik_test::AllocationPoints();
+  result.outstanding = trovik_test::BlocksOutstanding();
+  result.writes = trovik_test::Writes();
+  result.same_descriptors = Descriptors() == before;
+  result.spawns = trovik_test::Spawns();
+  snprintf(result.caption, sizeof result.caption, "%s", trovik_test::SpawnArgument(1));
+  snprintf(result.text, sizeof result.text, "%s", trovik_test::SpawnArgument(2));
+  bool written = write(report, &result, sizeof result) == sizeof result;
+  _exit(written ? 0 : 122);
+}
+
+// Asks in a child, so that neither its environment nor a failure it causes
+// reaches the other tests.
+Asked AskInChild(long fail_allocation) {
+  int report[2];
+  int output[2];
+  if (pipe(report) != 0 || pipe(output) != 0) abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    close(output[0]);
+    RunChild(fail_allocation, report[1], output[1]);
+  }
+  close(report[1]);
+  close(output[1]);
+  Asked asked;
+  pollfd ready = {report[0], POLLIN, 0};
+  if (poll(&ready, 1, kWaitMs) == 1) {
+    asked.reported = read(report[0], &asked.report, sizeof asked.report) == sizeof asked.report;
+  }
+  if (!asked.reported) kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  char chunk[4096];
+  for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) {
+    asked.output.append(chunk, static_cast<size_t>(got));
+  }
+  close(report[0]);
+  close(output[0]);
+  return asked;
+}
+
+void ExpectRefusedLeavingNothing(const Asked &asked) {
+  EXPECT_EQ(asked.report.answer, Answer::kCannotAsk);
+  EXPECT_EQ(asked.report.outstanding, 0) << "blocks left allocated";
+  EXPECT_TRUE(asked.report.same_descriptors) << "a descriptor left open";
+  EXPECT_EQ(asked.report.writes, 0);
+  EXPECT_EQ(asked.output, "");
+}
+
+// Without a failure the program is looked for with the question in UTF-8,
+// and, absent, is no answer.
+TEST(DesktopAllocationFailure, CleanRunStartsTheProgramWithUtf8) {
+  Asked asked = AskInChild(-1);
+  ASSERT_TRUE(asked.reported);
+  EXPECT_EQ(asked.report.spawns, 1);
+  EXPECT_EQ(asked.report.caption, kUtf8Caption);
+  EXPECT_EQ(asked.report.text, kUtf8Text);
+  ExpectRefusedLeavingNothing(asked);
+}
+
+// Each allocation point failing in turn: no program started with a text
+// missing or unconverted, nothing left behind, nothing written.
+TEST(DesktopAllocationFailure, EachFailureRefusesAndLeavesNothing) {
+  Asked clean = AskInChild(-1);
+  ASSERT_TRUE(clean.reported);
+  long points = clean.report.allocations;
+  RecordProperty("allocation_points", static_cast<int>(points));
+  ASSERT_GE(points, 5);  // two converters, two texts and the pipe at least
+  for (long failing = 0; failing < points; ++failing) {
+    SCOPED_TRACE("allocation point " + std::to_string(failing));
+    Asked asked = AskInChild(failing);
+    ASSERT_TRUE(asked.reported);
+    EXPECT_EQ(asked.report.spawns, 0) << "started with text " << asked.report.text;
+    ExpectRefusedLeavingNothing(asked);
+  }
+}
+
+}  // namespace
