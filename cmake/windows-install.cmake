@@ -7,7 +7,7 @@
 #   LICENSE
 # The package's version file also carries the pointer size, so a 32-bit
 # host's find_package skips a 64-bit prefix and the other way round.
-include(CMakePackageConfigHelpers)
+include(${PROJECT_SOURCE_DIR}/cmake/package-config.cmake)
 
 set_target_properties(Trovik PROPERTIES EXPORT_NAME trovik)
 target_include_directories(Trovik INTERFACE $<INSTALL_INTERFACE:include>)
@@ -18,14 +18,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 endif()
 
-set(cmake_dir lib/cmake/Trovik)
-install(EXPORT TrovikTargets NAMESPACE Trovik:: DESTINATION ${cmake_dir})
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TrovikConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/TrovikConfig.cmake INSTALL_DESTINATION ${cmake_dir})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/TrovikConfig.cmake ${PROJECT_BINARY_DIR}/TrovikConfigVersion.cmake
-  DESTINATION ${cmake_dir})
+trovik_install_cmake_package(lib/cmake/Trovik)
 
 # `cpack` in the build directory: Trovik-<version>-win32.zip or -win64.zip,
 # the installed tree under one top directory of the same name. A parent
