@@ -23,11 +23,11 @@
 #include <unistd.h>
 
 #include "platform/posix/answer.h"
+#include "platform/posix/dialog/protocol.h"
 
 namespace {
 
-// The program's descriptor for the answer pipe, as it expects it.
-const int kAnswerFd = 3;
+using trovik::dialog::kAnswerFd;
 
 // How long the program may take to reach the display before the library
 // gives up on it: a frozen server or a dead ssh tunnel accepts and never
@@ -160,11 +160,12 @@ trovik::Answer AnswerFrom(int fd, pid_t pid) {
     kill(-pid, SIGKILL);
     return trovik::Answer::kCannotAsk;
   }
-  if (connected != 'R') return trovik::Answer::kCannotAsk;  // no display, no locale to draw in
+  // No display, or no locale to draw in.
+  if (connected != trovik::dialog::kReady) return trovik::Answer::kCannotAsk;
   switch (NextReport(fd, -1)) {
-    case 'Y':
+    case trovik::dialog::kYes:
       return trovik::Answer::kYes;
-    case 'N':
+    case trovik::dialog::kNo:
       return trovik::Answer::kNo;
     default:  // the window or the display went away unanswered
       return trovik::Answer::kCannotAsk;

@@ -16,9 +16,11 @@
 
 #include <SDL.h>
 
+#include "platform/posix/dialog/protocol.h"
+
 namespace {
 
-const int kAnswerFd = 3;
+using trovik::dialog::kAnswerFd;
 
 enum ButtonId { kNoButton = 0, kYesButton = 1 };
 
@@ -57,7 +59,7 @@ int main(int argc, char **argv) {
   if (!LocaleIsUtf8()) return 1;
   // Connects to the display: a server that accepts and never answers keeps
   // us here, and the library, never having had 'R', ends us.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !Report('R')) return 1;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !Report(trovik::dialog::kReady)) return 1;
   SDL_MessageBoxData box = {};
   box.flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   box.title = argv[1];
@@ -66,5 +68,5 @@ int main(int argc, char **argv) {
   box.buttons = kButtons;
   int pressed = kNoButton;  // a closed window is -1
   if (SDL_ShowMessageBox(&box, &pressed) != 0) return 1;
-  return Report(pressed == kYesButton ? 'Y' : 'N') ? 0 : 1;
+  return Report(pressed == kYesButton ? trovik::dialog::kYes : trovik::dialog::kNo) ? 0 : 1;
 }
