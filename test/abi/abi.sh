@@ -24,8 +24,8 @@ case $mode in
     echo "wrote $baseline"
     ;;
   check)
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    # shellcheck source=test/scratch.sh
+    . "$here/../scratch.sh"
     describe "$work/current.abi"
     status=0
     abidiff "$baseline" "$work/current.abi" >"$work/report" || status=$?
