@@ -395,7 +395,9 @@ class Terminal {
     if (watch == Watch::kLeave) return;
     struct sigaction ours = {};
     ours.sa_handler = watch == Watch::kFault ? GiveBackAndFault : Note;
-    ours.sa_flags = SA_RESTART;  // the host's other threads go on with what they were doing
+    // The host's other threads go on with what they were doing; a stack
+    // overflow is taken on a thread's alternate stack, where it has one.
+    ours.sa_flags = SA_RESTART | SA_ONSTACK;
     sigfillset(&ours.sa_mask);
     taken_[signal] = sigaction(signal, &ours, nullptr) == 0;
   }

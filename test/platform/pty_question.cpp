@@ -117,6 +117,12 @@ struct Asked {
 
 void *AskAndGoOn(void *argument) {
   Asked *asked = static_cast<Asked *>(argument);
+  if (asked->options->first_thread_blocks != 0) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, asked->options->first_thread_blocks);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  }
   asked->answer = trovik::AskOnTerminal(asked->options->text, asked->options->caption);
   pthread_testcancel();
   return nullptr;

@@ -32,6 +32,7 @@ struct QuestionOptions {
   int questions = 1;               // asked one after the other, on the same thread
   HostSetup between = nullptr;     // run between two questions
   bool first_on_a_thread = false;  // the first question is put on a thread of its own
+  int first_thread_blocks = 0;     // a signal that thread blocks, if any
   void (*on_trigger)() = nullptr;  // run on another thread when the test calls Trigger()
 };
 

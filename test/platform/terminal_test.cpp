@@ -120,6 +120,16 @@ void MovedAndDisabledKeys(int tty) {
   tcsetattr(tty, TCSANOW, &mode);
 }
 
+// Input flags a host may leave that would keep Enter from ending a line, or
+// take the eighth bit off every byte.
+template <tcflag_t kFlags>
+void InputFlags(int tty) {
+  termios mode;
+  tcgetattr(tty, &mode);
+  mode.c_iflag |= kFlags;
+  tcsetattr(tty, TCSANOW, &mode);
+}
+
 // A terminal whose Backspace sends Ctrl-H, set up for it.
 void EraseIsCtrlH(int tty) {
   termios mode;
@@ -207,6 +217,25 @@ void DivisionByZero() {
 }
 
 void IllegalInstruction() { __builtin_trap(); }
+
+void Abort() { abort(); }  // puts the default action back itself, and raises again
+
+// Deeper than any thread's stack; each frame kept.
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return depth == 0 ? 0 : Recurse(depth - 1) + frame[0];
+}
+
+// As hosts whose threads have alternate signal stacks (Go, Rust) overflow.
+void StackOverflow() {
+  static char alternate[64 * 1024];
+  stack_t stack = {};
+  stack.ss_sp = alternate;
+  stack.ss_size = sizeof alternate;
+  sigaltstack(&stack, nullptr);
+  Recurse(1 << 30);
+}
 
 void BreakTheTerminalsWrites() { trovik_test::FailWritesAfter(0); }
 
@@ -304,6 +333,9 @@ const Typed kKeys[] = {
     {"HostsEndOfLineEndsNothing", "nx\x7f\x7fy", Taken::kConsent, MovedAndDisabledKeys},
     {"HostsSecondEndOfLineEndsNothing", "nz\x15y", Taken::kConsent, MovedAndDisabledKeys},
     {"CtrlHErasesWhereTheTerminalSendsIt", "n\by", Taken::kConsent, EraseIsCtrlH},
+    {"CarriageReturnTheHostIgnores", "y\r", Taken::kConsent, InputFlags<IGNCR>},
+    {"NewlineTheHostMapsToCarriageReturn", "y", Taken::kConsent, InputFlags<INLCR>},
+    {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
 };
 
 INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf);
@@ -392,6 +424,34 @@ TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
   EXPECT_EQ(q.screen(), kShownQuestion + "maybe\r\n" + kAgain + "n\r\n");
 }
 
+// Output held with Ctrl-S: the question waits to be shown, and is shown with
+// Ctrl-Q; meanwhile a signal still ends it.
+TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
+  {
+    PtyQuestion q(Options());
+    q.Type("\x13");  // XOFF, taken by the terminal at once
+    q.Ask();
+    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    q.Type("\x11");  // XON
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    q.Type("y\n");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, Answer::kYes);
+  }
+  PtyQuestion q(Options(RawModeHandlingInterrupts));
+  termios before = q.Mode();
+  q.Type("\x13");
+  q.Ask();
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Signal(SIGINT);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.host_handler_runs, 1);
+  ExpectLeftAsFound(report, before, q);
+}
+
 // A terminal that can no longer be written: the question is not asked again
 // unseen, and no later line is read.
 TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
@@ -459,10 +519,13 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   EXPECT_EQ(asking.c_cc[VEOL2], _POSIX_VDISABLE);
   EXPECT_EQ(asking.c_cc[VMIN], 1);
   EXPECT_EQ(asking.c_cc[VTIME], 0);
-  q.Type("y\n");
+  q.Type("nx\x7f\x15y\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
+  // Erased as the person sees it: Backspace takes the x off the screen,
+  // Ctrl-U the n.
+  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b\b \by\r\n");
   ExpectLeftAsFound(report, before, q);  // every key as the host had it
 }
 
@@ -675,10 +738,9 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"SIGSEGV", Segfault, SIGSEGV},
-    {"SIGBUS", BusError, SIGBUS},
-    {"SIGFPE", DivisionByZero, SIGFPE},
-    {"SIGILL", IllegalInstruction, SIGILL},
+    {"SIGSEGV", Segfault, SIGSEGV},     {"SIGBUS", BusError, SIGBUS},
+    {"SIGFPE", DivisionByZero, SIGFPE}, {"SIGILL", IllegalInstruction, SIGILL},
+    {"abort", Abort, SIGABRT},          {"StackOverflow", StackOverflow, SIGSEGV},
 };
 
 // A fault in another thread of the host while the question waits: that
@@ -726,6 +788,44 @@ TEST(TerminalSignals, IgnoredSignalsStayIgnored) {
   ExpectLeftAsFound(report, before, q);
 }
 
+// Signals whose default action ends nothing leave the question alone.
+TEST(TerminalSignals, HarmlessSignalsLeaveTheQuestionOpen) {
+  PtyQuestion q(Options(RawModeWithDefaultActions));
+  termios before = q.Mode();
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  for (int signal : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}) {
+    q.Signal(signal);
+    ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
+  }
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Type("y\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kYes);
+  EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
+  ExpectLeftAsFound(report, before, q);
+}
+
+// Asked on a thread that blocks Ctrl-C's signal, as hosts keep signals to one
+// thread: another thread takes it, and after the question it goes to the
+// process again, where its default action ends the host.
+TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
+  QuestionOptions options = Options(RawModeWithDefaultActions);
+  options.first_on_a_thread = true;
+  options.first_thread_blocks = SIGINT;
+  PtyQuestion q(options);
+  termios before = q.Mode();
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  q.Type("\x03");
+  QuestionReport report;
+  EXPECT_FALSE(q.Finish(&report));
+  EXPECT_TRUE(WIFSIGNALED(q.status()));
+  EXPECT_EQ(WTERMSIG(q.status()), SIGINT);
+  EXPECT_TRUE(SameMode(q.Mode(), before));
+}
+
 // --- Job control -------------------------------------------------------------
 
 void RawModeHandlingStops(int tty) {
@@ -740,6 +840,7 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
   const Disposition kStops[] = {{"default", RawModeWithDefaultActions},
                                 {"handled", RawModeHandlingStops}};
   const std::string shownAgain = kShownQuestion + "^Z" + kShownQuestion;
+  const std::string shownThrice = shownAgain + "^Z" + kShownQuestion;
   for (const Disposition &stop : kStops) {
     SCOPED_TRACE(stop.name);
     PtyQuestion q(Options(stop.setup));
@@ -748,12 +849,14 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     ASSERT_TRUE(q.WaitFor(kPrompt));
     q.Type("\x1a");
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
+    q.Type("\x1a");  // and again: the signal is the question's again
+    ASSERT_TRUE(q.WaitFor(shownThrice)) << q.screen();
     q.Type("y\r");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
     if (stop.setup == RawModeHandlingStops) {
-      EXPECT_EQ(report.host_handler_runs, 1);
+      EXPECT_EQ(report.host_handler_runs, 2);
       EXPECT_TRUE(report.handler_found_host_mode);
     }
     ExpectLeftAsFound(report, before, q);
@@ -831,6 +934,24 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_TRUE(report.same_descriptors);
+}
+
+// --- Conversion --------------------------------------------------------------
+
+// Converted into ever larger blocks while the result does not fit; a byte
+// with no reading ends the conversion at once.
+TEST(TerminalConversion, GrowsOnlyForRoom) {
+  trovik_test::WatchAllocations(-1);
+  trovik::Recoded grown("\xC4\xE0", trovik::kWindows1251, "UTF-8");  // Да, twice as long
+  long growing = trovik_test::AllocationPoints();
+  trovik::Recoded unreadable("\xC4\x98", trovik::kWindows1251, "UTF-8");
+  long failing = trovik_test::AllocationPoints() - growing;
+  trovik_test::StopWatching();
+  ASSERT_NE(grown.get(), nullptr);
+  EXPECT_STREQ(grown.get(), "Да");
+  EXPECT_EQ(growing, 3);  // the converter, a block too small, one large enough
+  EXPECT_EQ(unreadable.get(), nullptr);
+  EXPECT_EQ(failing, 2);  // the converter and one block
 }
 
 // --- Memory and descriptors running out --------------------------------------
