@@ -231,10 +231,21 @@ class HostSignals(unittest.TestCase):
     """Whatever ends the host while the terminal asks gives it its mode back
     first; a handler of the host's runs once everything is given back."""
 
-    def ended_by(self, signal_number, host_args=(), send=signal.SIGUSR2):
+    @staticmethod
+    def in_raw_mode(*host_args):
+        """The host with `host_args` on a terminal it left in raw mode, and a
+        list that holds that mode once it starts."""
         left = []
-        with Host(host_environment(), command=wrapped("TROVIK_HOST") + list(host_args),
-                  prepare=leaving(raw_mode, left)) as host:
+        return Host(host_environment(), command=wrapped("TROVIK_HOST") + list(host_args),
+                    prepare=leaving(raw_mode, left)), left
+
+    def assert_nothing_left(self, host, left):
+        self.assertIn("descriptors same\n", host.stderr())
+        self.assertEqual(host.terminal_mode(), left[0])
+
+    def ended_by(self, signal_number, host_args=(), send=signal.SIGUSR2):
+        host, left = self.in_raw_mode(*host_args)
+        with host:
             host.wait_for_screen(PROMPT)
             os.kill(host.process.pid, send)
             output = host.finish()
@@ -256,35 +267,28 @@ class HostSignals(unittest.TestCase):
                 self.ended_by(number, [f"--fault-on-sigusr2={kind}"])
 
     def test_handler_leaving_by_siglongjmp_then_the_next_question(self):
-        left = []
-        with Host(host_environment(), command=wrapped("TROVIK_HOST") + ["--jump-on-sigint"],
-                  prepare=leaving(raw_mode, left)) as host:
+        host, left = self.in_raw_mode("--jump-on-sigint")
+        with host:
             host.expect(QUESTION_SHOWN)
             host.type(b"\x03")
             host.expect(QUESTION_SHOWN)  # asked again, for 7 = 3
             host.type(b"y\r")
-            output = host.finish()
-            self.assertIn("value 3\n", output)
+            self.assertIn("value 3\n", host.finish())
             self.assertIn("jumped\n", host.stderr())
-            self.assertIn("descriptors same\n", host.stderr())
-            self.assertEqual(host.terminal_mode(), left[0])
+            self.assert_nothing_left(host, left)
 
     def test_cancelled_asking_thread_leaves_nothing_behind(self):
-        left = []
-        with Host(host_environment(),
-                  command=wrapped("TROVIK_HOST") + ["--cancel-the-asking-thread"],
-                  prepare=leaving(raw_mode, left)) as host:
+        host, left = self.in_raw_mode("--cancel-the-asking-thread")
+        with host:
             host.expect(QUESTION_SHOWN)
             os.kill(host.process.pid, signal.SIGUSR2)
             wait_until(host, lambda: "cancel requested" in host.stderr(), "the cancellation")
             host.type(b"y\r")  # the question goes on, and is answered
             host.expect(QUESTION_SHOWN)  # the lock is free: 7 = 3 asks
             host.type(b"n\r")
-            output = host.finish()
-            self.assertIn("value 2\n", output)
+            self.assertIn("value 2\n", host.finish())
             self.assertIn("asking thread cancelled\n", host.stderr())
-            self.assertIn("descriptors same\n", host.stderr())
-            self.assertEqual(host.terminal_mode(), left[0])
+            self.assert_nothing_left(host, left)
 
 
 def ended(pid):
@@ -321,6 +325,19 @@ class JobControlShell(Host):
 
     def run(self, line):
         self.type(line.encode() + b"\n")
+
+    def ask(self, *args):
+        """Runs the host with `args` in the foreground until it asks; its pid."""
+        self.run(self.host_command(*args))
+        self.expect(QUESTION_SHOWN)
+        return os.tcgetpgrp(self.master)
+
+    def stopped(self):
+        """Waits until the shell has reported its job stopped and prompts
+        again; how often the question had been shown by then."""
+        self.expect(b"Stopped")
+        self.expect(self.SHELL_PROMPT)
+        return self.screen.count(CAPTION)
 
     def host_output(self):
         try:
@@ -398,11 +415,9 @@ class JobControl(unittest.TestCase):
                   ["tstp handler: the host's mode\n", "cont handler ran\n"])]
         for name, args, reports in hosts:
             with self.subTest(name), JobControlShell() as shell:
-                shell.run(shell.host_command(*args))
-                shell.expect(QUESTION_SHOWN)
+                shell.ask(*args)
                 shell.type(b"\x1a")
-                shell.expect(b"Stopped")
-                shell.expect(shell.SHELL_PROMPT)
+                shell.stopped()
                 shell.run("fg")
                 shell.expect(QUESTION_SHOWN)
                 shell.type(b"y\r")
@@ -413,9 +428,7 @@ class JobControl(unittest.TestCase):
 
     def test_ctrl_c_ends_the_host(self):
         with JobControlShell() as shell:
-            shell.run(shell.host_command())
-            shell.expect(QUESTION_SHOWN)
-            host = os.tcgetpgrp(shell.master)
+            host = shell.ask()
             shell.type(b"\x03")
             wait_until(shell, lambda: ended(host), "the host's end")
             shell.expect(shell.SHELL_PROMPT)
@@ -425,12 +438,9 @@ class JobControl(unittest.TestCase):
     @NO_CTRL_Z
     def test_ctrl_z_then_bg_refuses_without_a_word(self):
         with JobControlShell() as shell:
-            shell.run(shell.host_command())
-            shell.expect(QUESTION_SHOWN)
+            shell.ask()
             shell.type(b"\x1a")
-            shell.expect(b"Stopped")
-            shell.expect(shell.SHELL_PROMPT)
-            shown = shell.screen.count(CAPTION)
+            shown = shell.stopped()
             shell.run("bg")
             self.assert_refused_in_the_background(shell)
             shell.read_screen(0.1)
@@ -439,13 +449,9 @@ class JobControl(unittest.TestCase):
     @NO_CTRL_Z
     def test_ctrl_z_then_kill_ends_the_host_unasked(self):
         with JobControlShell() as shell:
-            shell.run(shell.host_command())
-            shell.expect(QUESTION_SHOWN)
-            host = os.tcgetpgrp(shell.master)
+            host = shell.ask()
             shell.type(b"\x1a")
-            shell.expect(b"Stopped")
-            shell.expect(shell.SHELL_PROMPT)
-            shown = shell.screen.count(CAPTION)
+            shown = shell.stopped()
             shell.run("kill %1")  # SIGTERM, then SIGCONT
             wait_until(shell, lambda: ended(host), "the host's end")
             shell.run("")  # the shell tells at its next prompt
@@ -457,12 +463,9 @@ class JobControl(unittest.TestCase):
         """The host asking in raw mode, stopped from outside (so that it cannot
         give its mode back) and continued in the background while
         `foreground` runs; its pid."""
-        shell.run(shell.host_command("--raw"))
-        shell.expect(QUESTION_SHOWN)
-        host = os.tcgetpgrp(shell.master)
+        host = shell.ask("--raw")
         os.kill(host, signal.SIGSTOP)
-        shell.expect(b"Stopped")
-        shell.expect(shell.SHELL_PROMPT)
+        shell.stopped()
         # One line: the shell has read it all when the host goes on.
         shell.run(f"bg; {foreground}")
         name = foreground.split()[0]

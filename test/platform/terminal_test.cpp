@@ -765,46 +765,47 @@ TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
   }
 }
 
-// Ignored signals stay ignored, typed or sent: the question goes on, shown
-// once, and the host's actions are as it left them.
-TEST(TerminalSignals, IgnoredSignalsStayIgnored) {
-  PtyQuestion q(Options(IgnoringSignals));
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  // One at a time: each signal key flushes what the terminal has not yet
-  // shown.
-  for (const char *key : {"\x03", "\x1c", "\x1a"}) {
-    q.Type(key);
-    ASSERT_TRUE(q.WaitFor(std::string("^") + static_cast<char>(key[0] + '@'))) << q.screen();
-  }
-  for (int signal : kIgnoredSignals) q.Signal(signal);
-  q.Signal(SIGRTMIN);
-  q.Type("y\n");
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
-  EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
-  ExpectLeftAsFound(report, before, q);
-}
+struct LeftOpen {
+  const char *name;
+  trovik_test::HostSetup setup;
+  std::vector<std::string> keys;  // typed, then
+  std::vector<int> signals;       // sent
+};
 
-// Signals whose default action ends nothing leave the question alone.
-TEST(TerminalSignals, HarmlessSignalsLeaveTheQuestionOpen) {
-  PtyQuestion q(Options(RawModeWithDefaultActions));
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  for (int signal : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}) {
-    q.Signal(signal);
-    ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
+// Ignored signals stay ignored, typed or sent, and signals whose default
+// action ends nothing leave the question alone: it goes on, shown once, and
+// the host's actions are as it left them.
+TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
+  std::vector<int> ignored(std::begin(kIgnoredSignals), std::end(kIgnoredSignals));
+  ignored.push_back(SIGRTMIN);
+  const LeftOpen kCases[] = {
+      {"ignored", IgnoringSignals, {"\x03", "\x1c", "\x1a"}, ignored},
+      {"harmless", RawModeWithDefaultActions, {}, {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}},
+  };
+  for (const LeftOpen &open : kCases) {
+    SCOPED_TRACE(open.name);
+    PtyQuestion q(Options(open.setup));
+    termios before = q.Mode();
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    // One at a time: each signal key flushes what the terminal has not yet
+    // shown.
+    for (const std::string &key : open.keys) {
+      q.Type(key);
+      ASSERT_TRUE(q.WaitFor(std::string("^") + static_cast<char>(key[0] + '@'))) << q.screen();
+    }
+    for (int signal : open.signals) {
+      q.Signal(signal);
+      ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
+    }
+    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    q.Type("y\r");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    EXPECT_EQ(report.answer, Answer::kYes);
+    EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
+    ExpectLeftAsFound(report, before, q);
   }
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
-  q.Type("y\r");
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
-  EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
-  ExpectLeftAsFound(report, before, q);
 }
 
 // Asked on a thread that blocks Ctrl-C's signal, as hosts keep signals to one
