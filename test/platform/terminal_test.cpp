@@ -209,7 +209,8 @@ void BusError() {
   if (page != MAP_FAILED) static_cast<volatile char *>(page)[0];  // past the end of the file
 }
 
-void DivisionByZero() {
+// The fault itself, not the sanitizer's report of it.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void DivisionByZero() {
   volatile int one = 1;
   volatile int zero = 0;
   volatile int quotient = one / zero;  // NOLINT(clang-analyzer-core.DivideZero): the fault itself
