@@ -137,11 +137,13 @@ void Note(int signal) {
 }
 
 // A fault in any thread: the mode goes back here, since the thread cannot be
-// resumed, then the default action ends the process as this returns.
+// resumed, then the default action ends the process as this returns. Only
+// onto the question's own terminal: a host continued in the background leaves
+// another program's mode alone.
 void GiveBackAndFault(int signal) {
   InHandler in;
   if (gQuestion.open.load()) {
-    if (gQuestion.inQuestionMode.load()) {
+    if (gQuestion.inQuestionMode.load() && tcgetpgrp(gQuestion.terminal) == getpgrp()) {
       tcsetattr(gQuestion.terminal, TCSANOW, &gQuestion.hostMode);
     }
     struct sigaction byDefault = {};

@@ -459,11 +459,11 @@ class JobControl(unittest.TestCase):
             self.assertEqual(shell.screen.count(CAPTION), shown)
             self.assertNotIn("value", shell.host_output())
 
-    def stopped_asking_then_continued_in_the_background(self, shell, foreground):
+    def stopped_asking_then_continued_in_the_background(self, shell, foreground, *args):
         """The host asking in raw mode, stopped from outside (so that it cannot
         give its mode back) and continued in the background while
         `foreground` runs; its pid."""
-        host = shell.ask("--raw")
+        host = shell.ask("--raw", *args)
         os.kill(host, signal.SIGSTOP)
         shell.stopped()
         # One line: the shell has read it all when the host goes on.
@@ -473,21 +473,28 @@ class JobControl(unittest.TestCase):
         return host
 
     def test_stopped_asking_and_continued_in_the_background(self):
-        # Ended by a signal there, the host must not put its mode back on the
-        # terminal cat now holds, nor write to it.
-        with JobControlShell() as shell:
-            host = self.stopped_asking_then_continued_in_the_background(shell, "cat")
-            mode = shell.terminal_mode()
-            shown = shell.screen.count(CAPTION)
-            shell.type(b"abc")
-            os.kill(host, signal.SIGTERM)
-            wait_until(shell, lambda: ended(host), "the host's end")
-            self.assertEqual(shell.terminal_mode(), mode)
-            shell.type(b"def\n")
-            shell.expect(b"abcdef\r\nabcdef\r\n")
-            self.assertEqual(shell.screen.count(CAPTION), shown)
-            shell.type(EOF_KEY)
-            shell.expect(shell.SHELL_PROMPT)
+        # Ended there by a signal, or by a fault in another thread, the host
+        # must not put its mode back on the terminal cat now holds, nor write
+        # to it.
+        endings = [("a signal", [], signal.SIGTERM),
+                   ("a fault", ["--fault-on-sigusr2=segv"], signal.SIGUSR2)]
+        for name, args, sent in endings:
+            with self.subTest(name), JobControlShell() as shell:
+                self.assert_ended_in_the_background_untouched(shell, args, sent)
+
+    def assert_ended_in_the_background_untouched(self, shell, args, sent):
+        host = self.stopped_asking_then_continued_in_the_background(shell, "cat", *args)
+        mode = shell.terminal_mode()
+        shown = shell.screen.count(CAPTION)
+        shell.type(b"abc")
+        os.kill(host, sent)
+        wait_until(shell, lambda: ended(host), "the host's end")
+        self.assertEqual(shell.terminal_mode(), mode)
+        shell.type(b"def\n")
+        shell.expect(b"abcdef\r\nabcdef\r\n")
+        self.assertEqual(shell.screen.count(CAPTION), shown)
+        shell.type(EOF_KEY)
+        shell.expect(shell.SHELL_PROMPT)
 
     def test_stopped_asking_then_input_for_the_foreground(self):
         # A line typed for the foreground program (which does not read it) is

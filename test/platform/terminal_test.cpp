@@ -107,11 +107,12 @@ void RawModeHandlingInterrupts(int tty) {
 void IgnoringHangUps(int) { signal(SIGHUP, SIG_IGN); }
 
 // The host's own keys, as editors set them: the signal keys and end of input
-// switched off, erase and kill moved to the old # and @, and x and z ending
-// lines.
+// switched off, erase and kill moved to the old # and @, x and z ending
+// lines, and no echo of erasing.
 void MovedAndDisabledKeys(int tty) {
   termios mode;
   tcgetattr(tty, &mode);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHOE | ECHOK | ECHOKE);
   for (int key : {VINTR, VQUIT, VSUSP, VEOF}) mode.c_cc[key] = _POSIX_VDISABLE;
   mode.c_cc[VERASE] = '#';
   mode.c_cc[VKILL] = '@';
@@ -525,8 +526,8 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
   // Erased as the person sees it: Backspace takes the x off the screen,
-  // Ctrl-U the n.
-  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b\b \by\r\n");
+  // Ctrl-U ends the line it killed.
+  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\ny\r\n");
   ExpectLeftAsFound(report, before, q);  // every key as the host had it
 }
 
@@ -606,6 +607,41 @@ TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.second_answer, Answer::kCannotAsk);
   ExpectLeftAsFound(report, before, q);
+}
+
+// Nor does one that fails at any allocation point of its own: the first
+// question answered, the host installs a handler, and the second fails.
+TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
+  QuestionOptions clean = Options(RawMode);
+  long firstPoints = 0;
+  {
+    PtyQuestion q(clean);
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    q.Type("y\r");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    firstPoints = report.allocations;
+  }
+  const std::string shownTwice = kShownQuestion + "y\r\n" + kShownQuestion;
+  for (long failing = firstPoints; failing < 2 * firstPoints; ++failing) {
+    SCOPED_TRACE("allocation point " + std::to_string(failing));
+    QuestionOptions options = Options(RawMode);
+    options.questions = 2;
+    options.between = [](int) { Handle(SIGINT); };
+    options.fail_allocation = failing;
+    PtyQuestion q(options);
+    termios before = q.Mode();
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    q.Type("y\r");
+    if (q.WaitFor(shownTwice)) q.Type("y\r");  // shown where it fails later
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, Answer::kYes);
+    EXPECT_NE(report.second_answer, Answer::kYes);
+    ExpectLeftAsFound(report, before, q);
+  }
 }
 
 // --- Signals -----------------------------------------------------------------
