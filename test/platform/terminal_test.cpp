@@ -335,7 +335,7 @@ const Typed kKeys[] = {
     {"HostsEndOfLineEndsNothing", "nx\x7f\x7fy", Taken::kConsent, MovedAndDisabledKeys},
     {"HostsSecondEndOfLineEndsNothing", "nz\x15y", Taken::kConsent, MovedAndDisabledKeys},
     {"CtrlHErasesWhereTheTerminalSendsIt", "n\by", Taken::kConsent, EraseIsCtrlH},
-    {"CarriageReturnTheHostIgnores", "y\r", Taken::kConsent, InputFlags<IGNCR>},
+    {"CarriageReturnTheHostIgnores", "y\rn", Taken::kConsent, InputFlags<IGNCR>},
     {"NewlineTheHostMapsToCarriageReturn", "y", Taken::kConsent, InputFlags<INLCR>},
     {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
 };
@@ -482,6 +482,7 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   EXPECT_TRUE(asking.c_lflag & ICANON);
   EXPECT_TRUE(asking.c_lflag & ECHO);
   EXPECT_TRUE(asking.c_lflag & ISIG);
+  EXPECT_TRUE(asking.c_lflag & IEXTEN);  // Ctrl-V, Ctrl-W
   EXPECT_TRUE(asking.c_iflag & ICRNL);
   EXPECT_TRUE(asking.c_oflag & OPOST);
   EXPECT_EQ(q.screen(), kShownQuestion);  // lines end in CR LF, not a staircase
