@@ -398,6 +398,7 @@ class JobControl(unittest.TestCase):
                 wait_until(shell, lambda: shell.foreground() == "cat", "cat in the foreground")
                 mode = shell.terminal_mode()
                 shell.type(b"abc")
+                shell.wait_for_screen(b"abc")  # echoed: the terminal has taken it in
                 with open(go, "w") as start:
                     start.write("go\n")
                 self.assert_refused_in_the_background(shell)
@@ -487,6 +488,7 @@ class JobControl(unittest.TestCase):
         mode = shell.terminal_mode()
         shown = shell.screen.count(CAPTION)
         shell.type(b"abc")
+        shell.wait_for_screen(b"abc")
         os.kill(host, sent)
         wait_until(shell, lambda: ended(host), "the host's end")
         self.assertEqual(shell.terminal_mode(), mode)

@@ -536,6 +536,7 @@ TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   PtyQuestion q(Options());
   termios before = q.Mode();
   q.Type("y\n\n");  // typed before the question is shown
+  ASSERT_TRUE(q.WaitFor("y\r\n\r\n"));  // echoed: the terminal has taken it in
   q.Ask();
   ASSERT_TRUE(q.WaitFor(kPrompt));
   q.Type("n\n");
@@ -582,6 +583,7 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
     PtyQuestion q(Options(disposition.setup));
     termios before = q.Mode();
     q.Type("abc\n");  // the foreground program's input
+    ASSERT_TRUE(q.WaitFor("abc\r\n"));  // echoed: the terminal has taken it in
     q.Ask();
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
