@@ -438,14 +438,19 @@ class JobControl(unittest.TestCase):
 
     @NO_CTRL_Z
     def test_ctrl_z_then_bg_refuses_without_a_word(self):
+        # Nor does it take what is typed ahead for the program that has the
+        # terminal next: the shell reads its line a byte at a time.
         with JobControlShell() as shell:
             shell.ask()
             shell.type(b"\x1a")
             shown = shell.stopped()
-            shell.run("bg")
+            shell.type(b"bg; cat\nabc")
             self.assert_refused_in_the_background(shell)
-            shell.read_screen(0.1)
+            shell.type(b"def\n")
+            shell.expect(b"abcdef\r\n")
             self.assertEqual(shell.screen.count(CAPTION), shown)
+            shell.type(EOF_KEY)
+            shell.expect(shell.SHELL_PROMPT)
 
     @NO_CTRL_Z
     def test_ctrl_z_then_kill_ends_the_host_unasked(self):
