@@ -39,6 +39,7 @@ def wait_until(terminal, condition, what):
             raise AssertionError(f"{what} never happened; screen {terminal.screen!r}")
         terminal.read_screen(0.05)
 
+
 # What is typed at the prompt, and what the table holds afterwards. The host's
 # standard input meanwhile carries "n": an answer taken from there would show.
 ANSWERS = [
@@ -508,7 +509,7 @@ class JobControl(unittest.TestCase):
         # no answer: the host is refused, is not stopped for reading, and
         # takes none of it.
         with JobControlShell() as shell:
-            host = self.stopped_asking_then_continued_in_the_background(shell, "sleep 1000")
+            self.stopped_asking_then_continued_in_the_background(shell, "sleep 1000")
             mode = shell.terminal_mode()
             shell.type(b"abc\n")
             wait_until(shell, lambda: "value" in shell.host_output(), "the host's end")
