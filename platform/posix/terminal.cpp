@@ -261,7 +261,9 @@ class Terminal {
   // no handler can use them, the descriptors.
   ~Terminal() {
     if (opened_) {
-      GiveBackMode();
+      // Also where a signal taken while stopped ended the question before
+      // it was set up again: the shell has put a mode of its own meanwhile.
+      if (setUp_) GiveBackMode();
       for (int signal = 1; signal < NSIG; ++signal) GiveBack(signal);
       gQuestion.open.store(false);
       const timespec moment = {0, 1000000};
@@ -296,6 +298,7 @@ class Terminal {
   bool SetUp() {
     if (!Foreground()) return false;
     termios mode = QuestionMode(gQuestion.hostMode, utf8_);
+    setUp_ = true;
     gQuestion.inQuestionMode.store(true);
     return tcsetattr(fd_, TCSANOW, &mode) == 0 && tcflush(fd_, TCIFLUSH) == 0;
   }
@@ -385,7 +388,6 @@ class Terminal {
   }
 
   void GiveBackMode() {
-    if (!gQuestion.inQuestionMode.load()) return;
     if (Foreground()) tcsetattr(fd_, TCSANOW, &gQuestion.hostMode);
     gQuestion.inQuestionMode.store(false);
   }
@@ -414,6 +416,7 @@ class Terminal {
   const int fd_;
   int wake_[2] = {-1, -1};
   bool opened_ = false;
+  bool setUp_ = false;  // the terminal has been set up for the question
   struct sigaction hostActions_[NSIG] = {};
   bool taken_[NSIG] = {};
 };

@@ -28,7 +28,8 @@
 //                     programs do: the SIGTSTP handler reports whether the
 //                     terminal had the host's mode, then stops the host
 //   --jump-on-sigint  a SIGINT handler that leaves by siglongjmp, as REPLs
-//                     do; the host then stores 7 = 3, which asks again
+//                     do; the host then reports whether (with --raw) its mode
+//                     is back, and stores 7 = 3, which asks again
 //   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
 //                     ill) or calls abort()
 //   --cancel-the-asking-thread  another thread asks and is cancelled on
@@ -243,6 +244,10 @@ void AskAndJumpOnInterrupt(CTrovik &table) {
     Report("no jump\n");
   } else {
     Report("jumped\n");
+    termios now = {};
+    if (terminal >= 0 && tcgetattr(terminal, &now) == 0) {
+      Report(SameMode(now, left) ? "mode: the host's\n" : "mode: another\n");
+    }
     table.SetValue(7, 3);
   }
 }

@@ -428,6 +428,24 @@ class JobControl(unittest.TestCase):
                 for report in reports:
                     self.assertIn(report, shell.host_stderr())
 
+    @NO_CTRL_Z
+    def test_signal_taken_while_stopped_then_fg(self):
+        # The question ends without being shown again, and the host has its
+        # own mode back, not the one the shell put meanwhile.
+        with JobControlShell() as shell:
+            host = shell.ask("--raw", "--jump-on-sigint")
+            shell.type(b"\x1a")
+            shown = shell.stopped()
+            os.kill(host, signal.SIGINT)  # pending while stopped
+            shell.run("fg")
+            wait_until(shell, lambda: "jumped" in shell.host_stderr(), "the host's handler")
+            self.assertIn("mode: the host's\n", shell.host_stderr())
+            shell.expect(QUESTION_SHOWN)  # 7 = 3 asks
+            self.assertEqual(shell.screen.count(CAPTION), shown + 1)
+            shell.type(b"y\r")
+            shell.expect(shell.SHELL_PROMPT)
+            self.assertIn("value 3\n", shell.host_output())
+
     def test_ctrl_c_ends_the_host(self):
         with JobControlShell() as shell:
             host = shell.ask()

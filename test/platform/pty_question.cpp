@@ -292,21 +292,30 @@ bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
 }
 
 // Where the kernel has each thread sleeping, from /proc.
-bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
+std::vector<int> trovik_test::PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
   std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";
+  std::vector<int> sleeping;
+  for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
+    std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
+    std::string at;
+    if (wchan >> at && at.find(where) != std::string::npos) sleeping.push_back(task);
+  }
+  return sleeping;
+}
+
+bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
-    int sleeping = 0;
-    for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
-      std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
-      std::string at;
-      if (wchan >> at && at.find(where) != std::string::npos) ++sleeping;
-    }
-    if (sleeping >= count) return true;
+    if (static_cast<int>(ThreadsSleepingIn(where).size()) >= count) return true;
     if (Ended()) return false;
     ReadScreen(5);
   }
   return false;
+}
+
+bool trovik_test::PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
+  if (!WaitUntilThreadsSleepIn(where, 1)) return false;
+  return syscall(SYS_tgkill, pid_, ThreadsSleepingIn(where).front(), signal) == 0;
 }
 
 // Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.

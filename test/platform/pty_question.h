@@ -74,6 +74,8 @@ class PtyQuestion {
   // Waits until the child has taken `signal`: it is no longer pending.
   bool WaitUntilSignalTaken(int signal);
   void Signal(int signal);
+  // Sends `signal` to the child's thread that sleeps where `where` names.
+  bool SignalThreadSleepingIn(const std::string &where, int signal);
   void HangUp();  // closes the test's end of the terminal
   // Runs options.on_trigger in the child; WaitUntilTriggered waits until it
   // has returned.
@@ -95,6 +97,7 @@ class PtyQuestion {
 
  private:
   void ReadScreen(int timeout_ms);
+  std::vector<int> ThreadsSleepingIn(const std::string &where) const;
   bool Ended();  // the child has reported, or is gone
 
   int master_ = -1;

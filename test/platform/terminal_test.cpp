@@ -535,7 +535,7 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
 TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   PtyQuestion q(Options());
   termios before = q.Mode();
-  q.Type("y\n\n");  // typed before the question is shown
+  q.Type("y\n\n");                      // typed before the question is shown
   ASSERT_TRUE(q.WaitFor("y\r\n\r\n"));  // echoed: the terminal has taken it in
   q.Ask();
   ASSERT_TRUE(q.WaitFor(kPrompt));
@@ -582,7 +582,7 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
     SCOPED_TRACE(disposition.name);
     PtyQuestion q(Options(disposition.setup));
     termios before = q.Mode();
-    q.Type("abc\n");  // the foreground program's input
+    q.Type("abc\n");                    // the foreground program's input
     ASSERT_TRUE(q.WaitFor("abc\r\n"));  // echoed: the terminal has taken it in
     q.Ask();
     QuestionReport report;
@@ -846,6 +846,28 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
     EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
     ExpectLeftAsFound(report, before, q);
   }
+}
+
+// A signal the question takes on another thread of the host does not cut
+// short what that thread was doing: its read goes on, as the host's own
+// handler would have let it (SA_RESTART).
+TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
+  QuestionOptions options = Options(KeysDisabledHandling<SIGTERM>);
+  options.questions = 2;
+  options.on_trigger = [] {};  // a thread of the host blocked in a read until then
+  PtyQuestion q(options);
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + kShownQuestion)) << q.screen();  // refused, asked again
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered()) << "the host's read was cut short";
+  q.Type("y\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.second_answer, Answer::kYes);
+  EXPECT_EQ(report.host_handler_runs, 1);
 }
 
 // Asked on a thread that blocks Ctrl-C's signal, as hosts keep signals to one
