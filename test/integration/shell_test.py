@@ -21,7 +21,7 @@ SESSION = [
 class InteractiveShell(unittest.TestCase):
     def test_answers_go_to_the_question(self):
         with Host(host_environment(), command=wrapped("TROVIK_SHELL"), interactive=True) as shell:
-            shell.expect(b"trovik> ")
+            shell.expect(b"Trovik shell. Type help for the commands.\r\ntrovik> ")
             for typed, shown in SESSION:
                 shell.type(typed.encode() + b"\n")
                 shell.expect(shown)
