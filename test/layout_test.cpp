@@ -160,6 +160,34 @@ TEST_F(LayoutTest, RemovalCarriesTheOthersDownInOrder) {
   ExpectStores(rest);
 }
 
+// A store that loses its last entry, by a removal or by a move to its
+// sibling, has neither array again, as in a new table: never an array of no
+// elements.
+TEST(Layout, AStoreEmptiedHasNoArrays) {
+  ResetAnswers();
+  CTrovik table;
+  table.SetValue(1, 10);
+  table.SetValue("k", "v");
+  QueueAnswer(true);
+  table.SetValue(1, "ten");  // IntInt loses its only entry
+  QueueAnswer(true);
+  table.SetValue("k", 1);  // and StrStr
+  Fields f = Read(table);
+  EXPECT_EQ(f.keysIntInt, nullptr);
+  EXPECT_EQ(f.valsIntInt, nullptr);
+  EXPECT_EQ(f.keysStrStr, nullptr);
+  EXPECT_EQ(f.valsStrStr, nullptr);
+  ASSERT_TRUE(table.DelKey(1));
+  ASSERT_TRUE(table.DelKey("k"));
+  f = Read(table);
+  EXPECT_EQ(f.max, 0);
+  EXPECT_EQ(f.keysIntStr, nullptr);
+  EXPECT_EQ(f.valsIntStr, nullptr);
+  EXPECT_EQ(f.keysStrInt, nullptr);
+  EXPECT_EQ(f.valsStrInt, nullptr);
+  EXPECT_EQ(PendingAnswers(), 0u);
+}
+
 // One kind of replacement a host consents to, of the key numbered i in the
 // fixture: its value replaced in place, or the key moved to its sibling store
 // with a value of the other kind. `read` is what a host then finds for the key
