@@ -29,6 +29,14 @@ class InteractiveShell(unittest.TestCase):
             shell.finish()
             self.assertEqual(shell.process.returncode, 0, shell.screen)
 
+    def test_end_of_input_leaves_the_terminal_on_a_new_line(self):
+        with Host(host_environment(), command=wrapped("TROVIK_SHELL"), interactive=True) as shell:
+            shell.expect(b"trovik> ")
+            shell.type(b"\x04")  # Ctrl-D at the prompt: end of input, not echoed
+            shell.finish()
+            self.assertEqual(shell.process.returncode, 0, shell.screen)
+            self.assertTrue(shell.screen.endswith(b"trovik> \r\n"), shell.screen)
+
     def test_a_file_asks_on_the_terminal(self):
         with tempfile.NamedTemporaryFile("w", suffix=".trovik") as script:
             script.write("set 1 1\nset 1 2\nget 1\n")
