@@ -1,6 +1,7 @@
-// trovik_scale [N...]: what a table of n keys costs as a whole, built one
-// SetValue at a time and then emptied one DelKey at a time in the order of
-// addition, for integer keys and values and for string keys and values.
+// trovik_scale [N...]: what a table of n keys costs as a whole (n from 3,000
+// to 100,000 unless given), built one SetValue at a time and then emptied one
+// DelKey at a time in the order of addition, for integer keys and values and
+// for string keys and values.
 // Beside it, the limit of the design (bench/limit.h) doing the same: the same
 // searches, exact-length arrays allocated and copied for every change, the
 // index written once per change.
@@ -33,7 +34,7 @@
 
 namespace {
 
-const int kSizes[] = {1000, 3000, 10000, 30000, 100000};
+const int kSizes[] = {3000, 10000, 30000, 100000};
 
 struct Cost {
   double seconds, user, system;
@@ -133,7 +134,7 @@ Cost InChild(Way way, int n, bool keepFreed) {
 
 // Small tables are built several times, in turn with the limit, and the
 // median build of each way is kept; 100,000 string keys take tens of seconds.
-int RoundsFor(int n) { return n <= 10000 ? 5 : n <= 30000 ? 3 : 1; }
+int RoundsFor(int n) { return n <= 3000 ? 11 : n <= 10000 ? 5 : n <= 30000 ? 3 : 1; }
 
 Cost Median(std::vector<Cost> costs) {
   std::sort(costs.begin(), costs.end(),
@@ -141,10 +142,18 @@ Cost Median(std::vector<Cost> costs) {
   return costs[costs.size() / 2];
 }
 
+// The kernel splits a process's time into user and system time by the ticks
+// it samples, so a split of less than a few ticks' worth tells nothing.
+const double kShortestSplit = 0.05;
+
 void Print(const char *kind, int n, const Cost &t, const Cost &l) {
-  std::printf("%-4s %7d | %7.3f %7.3f %7.3f %8ld | %7.3f %7.3f %7.3f %8ld | %7.2f %7.2f\n", kind, n,
+  char userRatio[16] = "-";
+  if (t.user >= kShortestSplit && l.user >= kShortestSplit) {
+    std::snprintf(userRatio, sizeof userRatio, "%.2f", t.user / l.user);
+  }
+  std::printf("%-4s %7d | %7.3f %7.3f %7.3f %8ld | %7.3f %7.3f %7.3f %8ld | %7.2f %7s\n", kind, n,
               t.seconds, t.user, t.system, t.faults, l.seconds, l.user, l.system, l.faults,
-              t.seconds / l.seconds, t.user / l.user);
+              t.seconds / l.seconds, userRatio);
   std::fflush(stdout);
 }
 
@@ -179,7 +188,7 @@ int main(int argc, char **argv) {
   std::printf(
       "Building a table of n keys and emptying it again: seconds (wall, user, system) and\n"
       "minor page faults, for Trovik and for the limit of its design; T/limit of wall and\n"
-      "of user time. Each build in a fresh process.\n");
+      "of user time (- where too short to split). Each build in a fresh process.\n");
   Table("glibc as it is:", sizes, false);
   Table("glibc keeping freed memory (mmap threshold 32 MiB, no trimming):", sizes, true);
   return 0;
