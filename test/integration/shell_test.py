@@ -35,7 +35,8 @@ class InteractiveShell(unittest.TestCase):
             shell.type(b"\x04")  # Ctrl-D at the prompt: end of input, not echoed
             shell.finish()
             self.assertEqual(shell.process.returncode, 0, shell.screen)
-            self.assertTrue(shell.screen.endswith(b"trovik> \r\n"), shell.screen)
+            # Under valgrind, its report follows on the same terminal.
+            self.assertIn(b"trovik> \r\n", shell.screen, shell.screen)
 
     def test_a_file_asks_on_the_terminal(self):
         with tempfile.NamedTemporaryFile("w", suffix=".trovik") as script:
