@@ -369,6 +369,47 @@ void StringsAtTheEndOfAPage() {
   CHECK(t.DelKey(keyEdge.Place("edge")) && t.GetStr() == 1, where);
 }
 
+// Tables on separate threads at once, each adding and removing keys of both
+// kinds: the module's heap is the process heap, which serialises them.
+const int kThreads = 4;
+const int kRounds = 400;
+
+unsigned __stdcall Churn(void *result) {
+  CTrovik t;
+  bool ok = true;
+  char key[] = "key-a";
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < 16; ++i) {
+      key[4] = static_cast<char>('a' + i);
+      t.SetValue(key, i);
+      t.SetValue(i, key);
+    }
+    char **keys = t.GetKeyStr();
+    ok &= t.GetMax() == 32 && keys != nullptr && Same(keys[15], "key-p");
+    for (int i = 0; i < 16; ++i) {
+      key[4] = static_cast<char>('a' + i);
+      ok &= t.DelKey(key) && t.DelKey(i);
+    }
+  }
+  *static_cast<bool *>(result) = ok && t.GetMax() == 0;
+  return 0;
+}
+
+void TablesOnSeparateThreads() {
+  Handle threads[kThreads];
+  bool ok[kThreads] = {};
+  for (int i = 0; i < kThreads; ++i) {
+    threads[i] = CreateThread(nullptr, 0, &Churn, &ok[i], 0, nullptr);
+    CHECK(threads[i] != nullptr, "a thread started");
+  }
+  for (int i = 0; i < kThreads; ++i) {
+    if (threads[i] == nullptr) continue;
+    WaitForSingleObject(threads[i], win32::kInfinite);
+    CloseHandle(threads[i]);
+    CHECK(ok[i], "a table on a thread of its own");
+  }
+}
+
 }  // namespace
 
 void RunTests() {
@@ -378,4 +419,5 @@ void RunTests() {
   AllocationOperators();
   OutOfMemoryInTheModule();
   StringsAtTheEndOfAPage();
+  TablesOnSeparateThreads();
 }
