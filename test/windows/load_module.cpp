@@ -21,7 +21,9 @@ const unsigned kLastOrdinal = 17;
 
 // GetProcAddress takes an ordinal in place of a name (MAKEINTRESOURCE).
 void *ByOrdinal(Handle module, unsigned ordinal) {
-  return GetProcAddress(module, reinterpret_cast<const char *>(static_cast<SizeT>(ordinal)));
+  const char *name = reinterpret_cast<const char *>(  // NOLINT(performance-no-int-to-ptr)
+      static_cast<SizeT>(ordinal));
+  return GetProcAddress(module, name);
 }
 
 void LoadAndFree(const char *where) {

@@ -178,7 +178,9 @@ void ByteRoutines() {
     CHECK(copied, "memcpy copies exactly the bytes asked");
 
     for (unsigned char &byte : to) byte = 0xEE;
-    CHECK(memset(to, 0x1A5, size) == to, "memset returns its target");
+    // Only the value's low byte fills, as the C library's memset does.
+    CHECK(memset(to, 0x1A5, size) == to,  // NOLINT(bugprone-suspicious-memset-usage)
+          "memset returns its target");
     bool filled = true;
     for (trovik::Size i = 0; i < sizeof to; ++i) filled &= to[i] == (i < size ? 0xA5 : 0xEE);
     CHECK(filled, "memset fills exactly the bytes asked, with the byte of its value");
