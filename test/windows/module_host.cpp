@@ -40,20 +40,15 @@ typedef void *(__stdcall *Allocator)(Handle, Dword, SizeT);
 typedef int(__stdcall *Releaser)(Handle, Dword, void *);
 
 const SizeT kImpossible = ~SizeT(0) >> 1;
-const Dword kRaiseOnFailure = 0x4;  // HEAP_GENERATE_EXCEPTIONS
 
 Allocator realAllocate = nullptr;
 Releaser realRelease = nullptr;
 int failAfter = -1;  // allocations to let through before the one that fails
 bool failed = false;
-Dword lastFlags = 0;
-SizeT lastSize = 0;
 void *lastReleased = nullptr;
 int releases = 0;
 
 void *__stdcall Allocate(Handle heap, Dword flags, SizeT size) {
-  lastFlags = flags;
-  lastSize = size;
   if (failAfter >= 0 && failAfter-- == 0) {
     failed = true;
     return realAllocate(heap, flags, kImpossible);
@@ -187,28 +182,71 @@ void ByteRoutines() {
   }
 }
 
+// An allocation form with the heap out of memory, on a thread of its own: a
+// form that raises the system's out-of-memory exception ends that thread
+// there (OnRaise), one that returns gives back what it returned.
+typedef void *(*Form)();
+
+const Dword kNoMemory = 0xC0000017;  // STATUS_NO_MEMORY
+Dword raised = 0;
+void *returned = nullptr;
+
+long __stdcall OnRaise(ExceptionPointers *exception) {
+  raised = exception->record->code;
+  ExitThread(0);
+}
+
+unsigned __stdcall AllocateWithoutMemory(void *form) {
+  routed::FailAfter(0);
+  returned = reinterpret_cast<Form>(form)();
+  return 0;
+}
+
+// Whether the heap was asked and failed.
+bool FailingAllocation(Form form) {
+  raised = 0;
+  returned = &raised;  // neither null nor a block
+  void *handler = AddVectoredExceptionHandler(1, &OnRaise);
+  Handle thread =
+      CreateThread(nullptr, 0, &AllocateWithoutMemory, reinterpret_cast<void *>(form), 0, nullptr);
+  if (CHECK(thread != nullptr, "a thread started")) {
+    WaitForSingleObject(thread, win32::kInfinite);
+    CloseHandle(thread);
+  }
+  RemoveVectoredExceptionHandler(handler);
+  bool failed = routed::failed;
+  routed::FailAfter(-1);
+  return failed;
+}
+
 // The operators as linked into this host, over its own heap.
 void AllocationOperators() {
   routed::Heap heap(GetModuleHandleA(nullptr));
-  const char *where = "allocation operators";
+  struct Case {
+    const char *name;
+    Form form;
+    bool raises;  // else returns null
+  };
+  const Case kCases[] = {
+      {"new raises", []() -> void * { return operator new(16); }, true},
+      {"new[] raises", []() -> void * { return operator new[](16); }, true},
+      {"nothrow new returns null", []() -> void * { return operator new(16, std::nothrow); },
+       false},
+      {"nothrow new[] returns null", []() -> void * { return operator new[](16, std::nothrow); },
+       false},
+  };
+  for (const Case &c : kCases) {
+    CHECK(FailingAllocation(c.form), c.name);
+    CHECK(c.raises ? raised == kNoMemory : raised == 0 && returned == nullptr, c.name);
+  }
 
-  routed::FailAfter(0);
-  CHECK(operator new[](16, std::nothrow) == nullptr &&routed::failed, where);
-  CHECK((routed::lastFlags & routed::kRaiseOnFailure) == 0, "nothrow new[] returns null");
-  routed::FailAfter(0);
-  CHECK(operator new(16, std::nothrow) == nullptr &&routed::failed, where);
-  CHECK((routed::lastFlags & routed::kRaiseOnFailure) == 0, "nothrow new returns null");
-
-  // The throwing forms ask the heap to raise where they cannot return null.
   void *single = operator new(8);
-  CHECK(single != nullptr && (routed::lastFlags & routed::kRaiseOnFailure) != 0, "new raises");
   void *array = operator new[](8);
-  CHECK(array != nullptr && (routed::lastFlags & routed::kRaiseOnFailure) != 0, "new[] raises");
-
   void *empty = operator new[](0, std::nothrow);
-  CHECK(empty != nullptr && routed::lastSize >= 1, "zero bytes get a block of their own");
   void *other = operator new(0, std::nothrow);
-  CHECK(other != nullptr && other != empty, "zero bytes get a block of their own");
+  CHECK(single != nullptr && array != nullptr && single != array, "blocks of their own");
+  CHECK(empty != nullptr && other != nullptr && other != empty,
+        "zero bytes get a block of their own");
 
   struct Release {
     const char *name;

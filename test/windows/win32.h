@@ -26,10 +26,23 @@ struct HeapEntry {
 };
 static_assert(sizeof(HeapEntry) == (sizeof(void *) == 4 ? 28 : 40), "PROCESS_HEAP_ENTRY");
 
+// EXCEPTION_RECORD as far as its code, and EXCEPTION_POINTERS.
+struct ExceptionRecord {
+  Dword code;
+};
+struct ExceptionPointers {
+  ExceptionRecord *record;
+  void *context;
+};
+typedef long(__stdcall *ExceptionHandler)(ExceptionPointers *exception);
+
+TROVIK_WINAPI void *__stdcall AddVectoredExceptionHandler(unsigned long first,
+                                                          ExceptionHandler handler);
 TROVIK_WINAPI int __stdcall CloseHandle(Handle object);
 TROVIK_WINAPI Handle __stdcall CreateThread(void *security, SizeT stack, ThreadStart start,
                                             void *argument, Dword flags, Dword *id);
 TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitProcess(unsigned code);
+TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitThread(Dword code);
 TROVIK_WINAPI int __stdcall FreeLibrary(Handle module);
 TROVIK_WINAPI unsigned __stdcall GetACP();
 TROVIK_WINAPI Dword __stdcall GetEnvironmentVariableA(const char *name, char *value, Dword size);
@@ -44,6 +57,7 @@ TROVIK_WINAPI int __stdcall HeapLock(Handle heap);
 TROVIK_WINAPI int __stdcall HeapUnlock(Handle heap);
 TROVIK_WINAPI int __stdcall HeapWalk(Handle heap, HeapEntry *entry);
 TROVIK_WINAPI Handle __stdcall LoadLibraryA(const char *name);
+TROVIK_WINAPI unsigned long __stdcall RemoveVectoredExceptionHandler(void *handler);
 TROVIK_WINAPI void __stdcall Sleep(Dword milliseconds);
 TROVIK_WINAPI void *__stdcall VirtualAlloc(void *address, SizeT size, Dword type, Dword protection);
 TROVIK_WINAPI int __stdcall VirtualFree(void *address, SizeT size, Dword type);
