@@ -82,6 +82,7 @@ void RawMode(int tty) {
   cfmakeraw(&mode);     // no lines, no echo, no signal keys, no output processing
   mode.c_cc[VMIN] = 0;  // and reads that return at once
   mode.c_cc[VTIME] = 0;
+  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);  // nor CR LF for a newline, were output processed
   tcsetattr(tty, TCSANOW, &mode);
 }
 
@@ -118,6 +119,8 @@ void MovedAndDisabledKeys(int tty) {
   mode.c_cc[VKILL] = '@';
   mode.c_cc[VEOL] = 'x';
   mode.c_cc[VEOL2] = 'z';
+  mode.c_cc[VMIN] = 0;  // and the timed reads that tell Escape from a key's sequence
+  mode.c_cc[VTIME] = 5;
   tcsetattr(tty, TCSANOW, &mode);
 }
 
@@ -171,6 +174,14 @@ void InTheBackground(int tty) {
   }
   setpgid(foreground, foreground);
   tcsetpgrp(tty, foreground);
+}
+
+// Run on a thread of the host while it asks: another program of the session
+// takes the terminal.
+void AnotherProgramTakesTheTerminal() {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  InTheBackground(tty);
+  close(tty);
 }
 
 void HandlingInterruptsInTheBackground(int tty) {
@@ -592,6 +603,28 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
     EXPECT_EQ(q.Unread(), 4) << "the foreground program's input was taken";
     ExpectLeftAsFound(report, before, q);
   }
+}
+
+// Sent to the background while its output is held with Ctrl-S: the rest of
+// the question is not written over the screen of the program that now holds
+// the terminal, once Ctrl-Q lets output go on.
+TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
+  QuestionOptions options = Options();
+  options.on_trigger = AnotherProgramTakesTheTerminal;
+  PtyQuestion q(options);
+  q.Type("\x13");  // XOFF, taken by the terminal at once
+  q.Ask();
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Type("\x11");  // XON
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kCannotAsk);
+  EXPECT_EQ(q.screen().find(kPrompt), std::string::npos) << q.screen();
+  EXPECT_EQ(report.outstanding, 0);
+  EXPECT_TRUE(report.same_descriptors);
+  EXPECT_TRUE(report.same_actions);
 }
 
 // A question that cannot start takes nothing back from an earlier one: the
