@@ -590,6 +590,13 @@ class EncodedTerminal:
         _, output = self.answer(["да".encode(self.CODEC) + b" " * 61 + b"\n"])  # 63 bytes
         self.assertIn(CONSENTED + "\n", output)
 
+    def test_backspace_erases_one_letter(self):
+        # ё is a byte that UTF-8 would take for the tail of a letter: Backspace
+        # erases it alone, not the д before it too.
+        _, output = self.answer(["дё".encode(self.CODEC) + b"\x7f" + "а\n".encode(self.CODEC) +
+                                 EOF_KEY])
+        self.assertIn(CONSENTED + "\n", output)
+
     def test_da_typed_in_utf8_is_another_word(self):
         _, output = self.answer(["да\n".encode(), EOF_KEY])
         self.assertIn(REFUSED + "\n", output)

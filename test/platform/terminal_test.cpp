@@ -134,6 +134,12 @@ void InputFlags(int tty) {
   tcsetattr(tty, TCSANOW, &mode);
 }
 
+// Raw, but with Ctrl-S and Ctrl-Q still holding and releasing output.
+void RawModeWithFlowControlHandlingInterrupts(int tty) {
+  RawModeHandlingInterrupts(tty);
+  InputFlags<IXON>(tty);
+}
+
 // A terminal whose Backspace sends Ctrl-H, set up for it.
 void EraseIsCtrlH(int tty) {
   termios mode;
@@ -452,7 +458,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_EQ(report.answer, Answer::kYes);
   }
-  PtyQuestion q(Options(RawModeHandlingInterrupts));
+  PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
   termios before = q.Mode();
   q.Type("\x13");
   q.Ask();
@@ -1042,12 +1048,17 @@ TEST(TerminalConversion, GrowsOnlyForRoom) {
   long growing = trovik_test::AllocationPoints();
   trovik::Recoded unreadable("\xC4\x98", trovik::kWindows1251, "UTF-8");
   long failing = trovik_test::AllocationPoints() - growing;
+  trovik::Recoded filling("\xDB", trovik::kWindows1251, "UTF-8");  // Ы, as long as the first block
+  long filled = trovik_test::AllocationPoints() - growing - failing;
   trovik_test::StopWatching();
   ASSERT_NE(grown.get(), nullptr);
   EXPECT_STREQ(grown.get(), "Да");
   EXPECT_EQ(growing, 3);  // the converter, a block too small, one large enough
   EXPECT_EQ(unreadable.get(), nullptr);
   EXPECT_EQ(failing, 2);  // the converter and one block
+  ASSERT_NE(filling.get(), nullptr);
+  EXPECT_STREQ(filling.get(), "Ы");
+  EXPECT_EQ(filled, 3);  // a block it would fill leaves no room for the terminator
 }
 
 // --- Memory and descriptors running out --------------------------------------
