@@ -176,13 +176,15 @@ class Xvfb:
     """A virtual X server on a display number it picks itself (so tests may
     run side by side), stopped on exit."""
 
+    options = ()  # more of the server's options, for a kind of server of its own
+
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             # -noreset: a server that resets as its last client leaves drops
             # the connection of the next one, which may be the dialog's.
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "800x600x24"],
+             "-screen", "0", "800x600x24", *self.options],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
