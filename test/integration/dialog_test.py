@@ -33,17 +33,11 @@ def dialog_environment(runtime, **changes):
     first on its path, a runtime directory of the test's own, no session bus
     (unless a test brings its own), and nothing GTK would load from the
     environment; changed as given, a value of None removing a variable."""
-    env = host_environment(XDG_RUNTIME_DIR=runtime,
-                           LD_LIBRARY_PATH=path_from_env("TROVIK_INSTALLED_LIBDIR"))
-    for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "GDK_BACKEND", "GTK_MODULES",
-                 "LD_PRELOAD"):
-        env.pop(name, None)
-    for name, value in changes.items():
-        if value is None:
-            env.pop(name, None)
-        else:
-            env[name] = value
-    return env
+    cleared = dict.fromkeys(("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "GDK_BACKEND",
+                             "GTK_MODULES", "LD_PRELOAD"))
+    return host_environment(**{**cleared, "XDG_RUNTIME_DIR": runtime,
+                               "LD_LIBRARY_PATH": path_from_env("TROVIK_INSTALLED_LIBDIR"),
+                               **changes})
 
 
 def press(*keys):
@@ -278,7 +272,7 @@ class DialogInRealHosts(DialogTest):
                            ("a host that blocks SIGTERM", ["--block-and-ignore-signals"])):
             with self.subTest(name), self.shown_dialog(args, **helper) as (host, _):
                 _, group = processes.dialog_group(host.process.pid, WAIT)
-                self.addCleanup(end_processes, group)
+                self.addCleanup(processes.end, group)
                 self.assertEqual(len(group), 2, "the program started no helper")
                 host.process.kill()
                 killed = time.monotonic()
@@ -302,7 +296,7 @@ class DialogInRealHosts(DialogTest):
             started = re.findall(r"^started (\d+)$", host.stderr(), re.M)
             self.assertEqual(len(started), 1, host.stderr())
             program = int(started[0])
-            self.addCleanup(end_processes, [program])
+            self.addCleanup(processes.end, [program])
             deadline = time.monotonic() + 10
             while processes.alive(program) and time.monotonic() < deadline:
                 time.sleep(0.02)
@@ -318,7 +312,7 @@ class DialogInRealHosts(DialogTest):
             group = []
             while len(group) < 2 and time.monotonic() - started < WAIT:
                 _, group = processes.dialog_group(host.process.pid, WAIT)
-            self.addCleanup(end_processes, group)
+            self.addCleanup(processes.end, group)
             host.wait_for_screen(PROMPT)
             waited = time.monotonic() - started
             self.assertTrue(frozen.accepted, "the dialog never reached the frozen display")
@@ -353,15 +347,6 @@ class DialogInRealHosts(DialogTest):
             self.assertEqual(int(masks["SigIgn"], 16) & 1 << signal.SIGHUP - 1, 0, "SIGHUP ignored")
             press("Escape")(self.xvfb, window)
             self.assert_host_ended_with(host, REFUSED)
-
-
-def end_processes(pids):
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    processes.reap(pids)
 
 
 class TheWait(DialogTest):

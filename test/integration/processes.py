@@ -1,8 +1,10 @@
 """What the dialog's processes are doing, read from /proc: who they are, what
 they hold open, and whether they are gone."""
 
+import contextlib
 import ctypes
 import os
+import signal
 import time
 
 DIALOG = "trovik-dialog"
@@ -90,6 +92,14 @@ def reap(pids):
             os.waitpid(pid, os.WNOHANG)
         except ChildProcessError:
             pass
+
+
+def end(pids):
+    """Kills those of `pids` still there (a test's leftovers), and reaps them."""
+    for pid in pids:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+    reap(pids)
 
 
 def leftover_dialogs(*parents):
