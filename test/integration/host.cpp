@@ -323,9 +323,9 @@ int main(int argc, char **argv) {
     table.SetValue(7, 2);
   }
   if (withoutStdin && (dup2(savedStdin, 0) < 0 || close(savedStdin) != 0)) return 1;
-  ReportDialogChildren();
   answered = true;
   for (std::thread &worker : workers) worker.join();
+  ReportDialogChildren();
   const int *value = static_cast<const int *>(table.GetValue(7));
   std::printf("value %d\nstdin ", value != nullptr ? *value : -1);
   for (int c = std::getchar(); c != EOF; c = std::getchar()) std::putchar(c);
