@@ -679,13 +679,21 @@ class Privileges(DialogTest):
                        capture_output=True, timeout=WAIT)
         cases.append(("file capabilities", ["setpriv", f"--reuid={nobody}", f"--regid={nobody}",
                                             "--clear-groups", capable]))
+        # Real and effective ids differing after the start: a root daemon
+        # that takes a user's identity to serve it.
+        cases.append(("an effective user taken by seteuid", [self.copy.host, f"--seteuid={nobody}"]))
+        cases.append(("an effective group taken by setegid",
+                      [self.copy.host, f"--setegid={nobody}"]))
         for name, command in cases:
             with self.subTest(name):
                 self.copy.clear()
                 self.assert_terminal_asks(self.hostile_environment(), command=command)
-                # setpriv itself, which is not privileged, may load the module.
+                # What runs the host, and a host started without privileges,
+                # may load the module themselves; nothing else may run.
+                callers = {os.path.basename(part) for part in command}
                 self.assertEqual({mark: program for mark, program in self.copy.recorded().items()
-                                  if not program.endswith("/setpriv")}, {}, "started or loaded")
+                                  if os.path.basename(program) not in callers}, {},
+                                 "started or loaded")
 
     def test_without_privileges_the_program_starts(self):
         # The same host and environment, without privileges: the recording

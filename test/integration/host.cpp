@@ -30,6 +30,9 @@
 //   --die-as-the-dialog-starts
 //                     the host reports "started PID" and is killed as soon as the
 //                     library has started a program
+//   --setegid=GID, --seteuid=UID
+//                     the host takes another effective group or user before it
+//                     asks, as a root daemon serving a user does
 //   --without-pidfd   pidfd_open fails (ENOSYS), as under an older kernel or a
 //                     sandbox's system call filter
 //   --cancel-asking-thread
@@ -279,6 +282,10 @@ int main(int argc, char **argv) {
       forkWhileStarting = true;
     } else if (std::strcmp(argv[i], "--die-as-the-dialog-starts") == 0) {
       dieAsTheDialogStarts = true;
+    } else if (std::strncmp(argv[i], "--setegid=", 10) == 0) {
+      if (setegid(static_cast<gid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
+    } else if (std::strncmp(argv[i], "--seteuid=", 10) == 0) {
+      if (seteuid(static_cast<uid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
     } else if (std::strcmp(argv[i], "--without-pidfd") == 0) {
       if (!FailPidfdOpen()) return 1;
     } else if (std::strcmp(argv[i], "--cancel-asking-thread") == 0) {
