@@ -18,10 +18,10 @@ import time
 import unittest
 
 import processes
+from dialog_program import DialogProgram
 from displays import Proxy, RuntimeDirectory, Weston, X11Proxy, XvfbWithCookie
 from harness import (CAPTION, CONSENTED, HOST_INPUT, PROMPT, REFUSED, TEXT, WAIT, FrozenDisplay,
                      Host, Xvfb, host_environment, path_from_env, unused_display, wrapped)
-from dialog_program import DialogProgram
 
 TITLE = CAPTION.decode()
 YES = "Да"
