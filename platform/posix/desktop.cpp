@@ -129,11 +129,8 @@ class Program {
       int n = poll(ready, pidfd_ >= 0 ? 2 : 1, timeout);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return kEnded;
-      if (ready[0].revents != 0) {
-        int report = Read();
-        if (report != kInterrupted) return report;
-        continue;
-      }
+      // Ready, the read cannot block, so no signal interrupts it.
+      if (ready[0].revents != 0) return Read();
       // What the program wrote before it ended is in the pipe already.
       if (pidfd_ >= 0 ? ready[1].revents != 0 : Ended()) return kEnded;
       if (left == 0) return kTimedOut;
@@ -152,13 +149,9 @@ class Program {
   }
 
  private:
-  static const int kInterrupted = -3;
-
   int Read() {
     unsigned char report;
-    ssize_t got = read(pipe_, &report, 1);
-    if (got < 0 && errno == EINTR) return kInterrupted;
-    return got == 1 ? report : kEnded;
+    return read(pipe_, &report, 1) == 1 ? report : kEnded;
   }
 
   // Without a pidfd: ended, or reaped by someone else (ECHILD).

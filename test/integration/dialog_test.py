@@ -73,6 +73,9 @@ def stale_socket(directory):
 class DialogTest(unittest.TestCase):
     def setUp(self):
         processes.become_subreaper()
+        # Last of all, whatever a failed test left below it (orphans come to
+        # it), so that no test leaves a process behind.
+        self.addCleanup(lambda: processes.end(processes.descendants(os.getpid())))
         self.runtime = self.enter(RuntimeDirectory()).path
         self.xvfb = self.enter(Xvfb())
 
