@@ -19,9 +19,9 @@ import unittest
 
 import processes
 from dialog_program import DialogProgram
-from displays import Proxy, RuntimeDirectory, Weston, X11Proxy, XvfbWithCookie
-from harness import (CAPTION, CONSENTED, HOST_INPUT, PROMPT, REFUSED, TEXT, WAIT, FrozenDisplay,
-                     Host, Xvfb, host_environment, path_from_env, unused_display, wrapped)
+from displays import DeadX11Display, Proxy, RuntimeDirectory, Weston, X11Proxy, XvfbWithCookie
+from harness import (CAPTION, CONSENTED, HOST_INPUT, PROMPT, REFUSED, TEXT, WAIT, Host, Xvfb,
+                     host_environment, path_from_env, wrapped)
 
 TITLE = CAPTION.decode()
 YES = "Да"
@@ -86,6 +86,10 @@ class DialogTest(unittest.TestCase):
 
     def environment(self, **changes):
         return dialog_environment(self.runtime, **{"DISPLAY": self.xvfb.display, **changes})
+
+    def frozen_display(self):
+        """A display that accepts connections and never answers."""
+        return X11Proxy(self.xvfb.display, stall_after=0)
 
     def assert_host_ended_with(self, host, outcome):
         """The host's output says `outcome` and shows its buffered line once;
@@ -185,7 +189,7 @@ class Dialog(DialogTest):
         installed = path_from_env("TROVIK_INSTALLED_LIBDIR")
         refusing = self.enter(XvfbWithCookie())
         cases = [
-            ("DISPLAY pointing at nothing", {"DISPLAY": unused_display()}),
+            ("DISPLAY pointing at nothing", {"DISPLAY": self.enter(DeadX11Display()).name}),
             ("an X server that refuses us: no cookie", {"DISPLAY": refusing.display}),
             ("an X server that refuses us: a wrong cookie",
              {"DISPLAY": refusing.display, "XAUTHORITY": self.enter(XvfbWithCookie()).authority}),
@@ -293,7 +297,7 @@ class DialogInRealHosts(DialogTest):
         # The host died before the program could ask the kernel to end it
         # with its host; a display that never answers would keep it for ever.
         command = wrapped("TROVIK_HOST") + ["--die-as-the-dialog-starts"]
-        with FrozenDisplay() as frozen, \
+        with self.frozen_display() as frozen, \
                 Host(self.environment(DISPLAY=frozen.name), command=command) as host:
             host.process.wait(timeout=WAIT)
             started = re.findall(r"^started (\d+)$", host.stderr(), re.M)
@@ -310,7 +314,7 @@ class DialogInRealHosts(DialogTest):
         # GTK module forks it): the library ends them both.
         env = self.environment(GTK_MODULES=path_from_env("TROVIK_TEST_MODULE"),
                                TROVIK_MODULE_FORKS="1")
-        with FrozenDisplay() as frozen, Host(dict(env, DISPLAY=frozen.name)) as host:
+        with self.frozen_display() as frozen, Host(dict(env, DISPLAY=frozen.name)) as host:
             started = time.monotonic()
             group = []
             while len(group) < 2 and time.monotonic() - started < WAIT:
@@ -318,7 +322,7 @@ class DialogInRealHosts(DialogTest):
             self.addCleanup(processes.end, group)
             host.wait_for_screen(PROMPT)
             waited = time.monotonic() - started
-            self.assertTrue(frozen.accepted, "the dialog never reached the frozen display")
+            self.assertTrue(frozen.connections, "the dialog never reached the frozen display")
             self.assertEqual(len(group), 2, "the program started no helper")
             self.assertFalse([pid for pid in group if processes.alive(pid)],
                              "a process of the dialog's group outlived the timeout")
@@ -660,8 +664,8 @@ class Privileges(DialogTest):
     def hostile_environment(self, **changes):
         module = path_from_env("TROVIK_TEST_MODULE")
         return self.environment(
-            DISPLAY=unused_display(), LD_LIBRARY_PATH=None, GTK_MODULES=module, LD_PRELOAD=module,
-            SDL_DYNAMIC_API=module, TROVIK_MODULE_MARKS=self.copy.marks,
+            DISPLAY=self.enter(DeadX11Display()).name, LD_LIBRARY_PATH=None, GTK_MODULES=module,
+            LD_PRELOAD=module, SDL_DYNAMIC_API=module, TROVIK_MODULE_MARKS=self.copy.marks,
             PATH=self.copy.path + ":" + os.environ["PATH"], **changes)
 
     def test_raised_privileges(self):

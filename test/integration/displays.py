@@ -6,13 +6,14 @@ may run side by side, and ends everything it started."""
 import array
 import os
 import queue
+import random
 import socket
 import subprocess
 import tempfile
 import threading
 import time
 
-from harness import WAIT, Xvfb, unused_display
+from harness import WAIT, Xvfb
 
 
 class RuntimeDirectory:
@@ -117,16 +118,21 @@ class Proxy:
         self.delay = delay
         self.stall_after = stall_after
         self.forwarded = 0  # bytes from clients, over all connections
+        self.connections = 0
         self._sockets = []
         self._threads = []
         self._lock = threading.Lock()
 
     def __enter__(self):
-        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.listener.bind(self.path)
+        self.listener = self.bind()
         self.listener.listen(8)
         self._start(self._accept)
         return self
+
+    def bind(self):
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(self.path)
+        return listener
 
     def _start(self, function, *args):
         thread = threading.Thread(target=function, args=args, daemon=True)
@@ -139,6 +145,7 @@ class Proxy:
                 client = self.listener.accept()[0]
             except OSError:  # closed by __exit__
                 return
+            self.connections += 1
             server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             server.connect(self.target)
             self._sockets += [client, server]
@@ -219,10 +226,47 @@ def x11_socket(display):
     return f"/tmp/.X11-unix/X{display[1:]}"
 
 
+def bind_x11_socket():
+    """(a Unix socket bound where X clients look for a display, its display
+    name): on a number no other socket holds, so that tests side by side
+    each get one of their own; binding is what settles it."""
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    first = random.randrange(1000, 30000)
+    for number in range(first, first + 1000):
+        name = f":{number}"
+        if os.path.exists(f"/tmp/.X{number}-lock"):  # an X server's
+            continue
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(x11_socket(name))
+            return listener, name
+        except OSError:
+            listener.close()
+    raise RuntimeError("no free X display number")
+
+
 class X11Proxy(Proxy):
-    """A proxy for the X display `display`, itself a display (`name`)."""
+    """A proxy for the X display `display`, itself a display (`name`). With
+    stall_after=0 it is a display that accepts and never answers, as a
+    frozen X server or a dead ssh tunnel does."""
 
     def __init__(self, display, **options):
-        self.name = unused_display()
-        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-        super().__init__(x11_socket(display), x11_socket(self.name), **options)
+        super().__init__(x11_socket(display), None, **options)
+
+    def bind(self):
+        listener, self.name = bind_x11_socket()
+        self.path = x11_socket(self.name)
+        return listener
+
+
+class DeadX11Display:
+    """A display name whose socket refuses every connection: bound, so that
+    no one else takes the number meanwhile, and never listening."""
+
+    def __enter__(self):
+        self._socket, self.name = bind_x11_socket()
+        return self
+
+    def __exit__(self, *exc):
+        self._socket.close()
+        os.unlink(x11_socket(self.name))
