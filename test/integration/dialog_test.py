@@ -219,6 +219,33 @@ class Dialog(DialogTest):
                 self.assert_answered(press("Return"), CONSENTED, **changes)
 
 
+class UnderAWindowManager(DialogTest):
+    """With a window manager in charge of mapping windows, the window is on
+    the screen only once the manager has mapped it: mapped late, it is
+    still answered; never mapped, there is nothing to answer, and the
+    terminal asks."""
+
+    def start_manager(self, how):
+        manager = subprocess.Popen([path_from_env("TROVIK_WINDOW_MANAGER"), how],
+                                   env=dict(os.environ, DISPLAY=self.xvfb.display),
+                                   stdout=subprocess.PIPE)
+        self.addCleanup(manager.wait)
+        self.addCleanup(manager.kill)
+        self.assertEqual(manager.stdout.readline(), b"ready\n")
+        manager.stdout.close()
+
+    def test_mapped_late(self):
+        self.start_manager("500")
+        self.assert_answered(press("Return"), CONSENTED)
+
+    def test_never_mapped(self):
+        self.start_manager("--never")
+        started = time.monotonic()
+        self.assert_terminal_asks(self.environment())
+        print(f"\n  a manager that never maps the window: the terminal asked after "
+              f"{time.monotonic() - started:.1f} s")
+
+
 class DialogInRealHosts(DialogTest):
     """The dialog where real hosts put it: with threads, with signals and
     children of their own, with a display that breaks or freezes, with
