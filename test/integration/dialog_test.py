@@ -324,11 +324,12 @@ class DialogInRealHosts(DialogTest):
         # The host died before the program could ask the kernel to end it
         # with its host; a display that never answers would keep it for ever.
         command = wrapped("TROVIK_HOST") + ["--die-as-the-dialog-starts"]
-        with self.frozen_display() as frozen, \
-                Host(self.environment(DISPLAY=frozen.name), command=command) as host:
-            host.process.wait(timeout=WAIT)
-            started = re.findall(r"^started (\d+)$", host.stderr(), re.M)
-            self.assertEqual(len(started), 1, host.stderr())
+        with self.frozen_display() as frozen:
+            host = subprocess.run(command, env=self.environment(DISPLAY=frozen.name),
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  timeout=WAIT)
+            started = re.findall(r"^started (\d+)$", host.stderr, re.M)
+            self.assertEqual(len(started), 1, host.stderr)
             program = int(started[0])
             self.addCleanup(processes.end, [program])
             deadline = time.monotonic() + 10
