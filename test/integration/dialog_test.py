@@ -556,27 +556,41 @@ class SlowAndStalledDisplays(DialogTest):
     the dialog."""
 
     def calibrate(self, proxy, env):
-        """The client's bytes through `proxy` at the program's two reports
-        before the answer, from a run of the installed program itself."""
+        """From a run of the installed program itself through `proxy`: the
+        client's bytes at its reports of the connection and of the window on
+        the screen, where its last write before the latter began (the round
+        trip's request), and where it first sent descriptors after it had
+        connected (on Wayland, the memory of its first frame)."""
         with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), env) as program:
             marks = {report: proxy.forwarded for report, _ in program.reports(b"S")}
-        return marks[b"C"], marks[b"S"]
+            time.sleep(0.5)  # for what follows the report
+        last_write = max(start for start in proxy.writes if start < marks[b"S"])
+        frame = min((start for start in proxy.descriptors if start >= marks[b"C"]), default=None)
+        return marks[b"C"], marks[b"S"], last_write, frame
 
-    def assert_stalls_go_to_terminal(self, display, proxy, env_for, sync_bytes):
+    def assert_stalls_go_to_terminal(self, display, proxy, env_for, frames_by_descriptor=False):
         """Through proxies made by `proxy(**options)`, each stalling at one
-        step: the terminal asks. The last request before the window is
-        reported on the screen is the round trip's, `sync_bytes` long."""
+        step: the terminal asks. Where frames go by descriptor (Wayland's
+        shared memory), also a display that takes the first frame and
+        answers nothing after."""
         with proxy() as calibration:
-            connected, shown = self.calibrate(calibration, env_for(calibration))
-        stalls = [("while connecting", connected // 2),
-                  ("between the connection and the window", (connected + shown) // 2),
-                  ("with the window drawn, before the round trip", shown - sync_bytes)]
-        for name, stall_after in stalls:
-            with self.subTest(name), proxy(stall_after=stall_after) as stalling:
+            connected, shown, last_write, frame = self.calibrate(calibration,
+                                                                 env_for(calibration))
+        stalls = [("while connecting", {"stall_after": connected // 2}),
+                  ("between the connection and the window",
+                   {"stall_after": (connected + shown) // 2}),
+                  ("with the window drawn, its last write held back", {"stall_after": last_write})]
+        if frames_by_descriptor:
+            self.assertIsNotNone(frame, "no frame sent by descriptor")
+            stalls.append(("unanswered once the first frame's memory was sent",
+                           {"replies_until": frame}))
+        for name, options in stalls:
+            with self.subTest(name), proxy(**options) as stalling:
                 started = time.monotonic()
                 self.assert_terminal_asks(env_for(stalling))
-                print(f"\n  {display}, stalled {name} (after {stall_after} of {shown} bytes): "
-                      f"the terminal asked after {time.monotonic() - started:.1f} s")
+                print(f"\n  {display}, stalled {name} (after {list(options.values())[0]} of "
+                      f"{shown} bytes): the terminal asked after "
+                      f"{time.monotonic() - started:.1f} s")
 
     def test_x11(self):
         def proxy(**options):
@@ -585,7 +599,7 @@ class SlowAndStalledDisplays(DialogTest):
         def env_for(through):
             return self.environment(DISPLAY=through.name)
 
-        self.assert_stalls_go_to_terminal("X11", proxy, env_for, 4)  # XSync's GetInputFocus
+        self.assert_stalls_go_to_terminal("X11", proxy, env_for)
         with proxy(delay=0.025) as slow:
             started = time.monotonic()
             with self.shown_dialog(DISPLAY=slow.name) as (host, window):
@@ -604,7 +618,7 @@ class SlowAndStalledDisplays(DialogTest):
         def env_for(through):
             return self.environment(DISPLAY=None, WAYLAND_DISPLAY=through.path)
 
-        self.assert_stalls_go_to_terminal("Wayland", proxy, env_for, 12)  # wl_display.sync
+        self.assert_stalls_go_to_terminal("Wayland", proxy, env_for, frames_by_descriptor=True)
         with proxy(delay=0.025) as slow:
             report = read_and_press(self, env_for(slow), YES)
         self.assertIn(CONSENTED + "\n", report["output"])

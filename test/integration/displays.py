@@ -110,14 +110,20 @@ class Proxy:
     its buffers so). Each chunk arrives `delay` seconds after it was sent,
     each way, so a round trip takes twice that. With `stall_after`, the
     proxy forwards that many bytes from the client and nothing more either
-    way, keeping the connection open: a display that stops answering."""
+    way, keeping the connection open: a display that stops answering. With
+    `replies_until`, it forwards all the client sends, and nothing back once
+    the client has sent that many bytes: a display that takes requests and
+    answers none."""
 
-    def __init__(self, target, path, delay=0.0, stall_after=None):
+    def __init__(self, target, path, delay=0.0, stall_after=None, replies_until=None):
         self.target = target
         self.path = path
         self.delay = delay
         self.stall_after = stall_after
+        self.replies_until = replies_until
         self.forwarded = 0  # bytes from clients, over all connections
+        self.writes = []  # where each write of a client began, in those bytes
+        self.descriptors = []  # where a client's write carried descriptors
         self.connections = 0
         self._sockets = []
         self._threads = []
@@ -155,16 +161,21 @@ class Proxy:
                 self._start(self._receive, source, chunks, from_client)
                 self._start(self._send, destination, chunks)
 
-    def _allowed(self, size, from_client):
+    def _allowed(self, size, from_client, descriptors):
         """How much of `size` bytes may pass now."""
         with self._lock:
-            if self.stall_after is None:
+            if self.replies_until is not None and not from_client:
+                allowed = size if self.forwarded < self.replies_until else 0
+            elif self.stall_after is None:
                 allowed = size
             elif from_client:
                 allowed = max(0, min(size, self.stall_after - self.forwarded))
             else:
                 allowed = size if self.forwarded < self.stall_after else 0
             if from_client:
+                self.writes.append(self.forwarded)
+                if descriptors:
+                    self.descriptors.append(self.forwarded)
                 self.forwarded += allowed
             return allowed
 
@@ -178,7 +189,7 @@ class Proxy:
             fds = [fd for level, kind, payload in ancillary
                    if level == socket.SOL_SOCKET and kind == socket.SCM_RIGHTS
                    for fd in memoryview(payload).cast("i")]
-            allowed = self._allowed(len(data), from_client)
+            allowed = self._allowed(len(data), from_client, bool(fds))
             if data and allowed == 0:  # stalled: nothing passes, the connection stays open
                 for fd in fds:
                     os.close(fd)
