@@ -24,6 +24,9 @@ template <class T, class Make>
 std::vector<T> Distinct(int count, Make make) {
   std::set<T> seen;
   std::vector<T> out;
+  // Grown in steps, the vector would free blocks large enough to move
+  // glibc's mmap threshold before anything is measured.
+  out.reserve(static_cast<std::size_t>(count));
   while (static_cast<int>(out.size()) < count) {
     T next = make();
     if (seen.insert(next).second) out.push_back(next);

@@ -2,9 +2,10 @@
 """Worst ratios over a matrix of benchmark builds, and the targets they meet.
 
 Usage: summarize.py PLATFORM:LABEL=DIR ...
-  linux:LABEL=DIR    DIR holds timings.tsv (trovik_bench --data) and
-                     memory.txt (trovik_memory's table)
-  windows:LABEL=DIR  DIR holds scan.tsv (trovik_scan_host's output)
+  linux:LABEL=DIR        DIR holds timings.tsv (trovik_bench --data) and
+                         memory.txt (trovik_memory's table)
+  windows:LABEL=DIR      DIR holds scan.tsv (trovik_scan_host's output) of
+  windows-x64:LABEL=DIR  the 32-bit or the 64-bit Trovik.dll
 The first build of each platform is its default build. Every ratio is
 Trovik's time (or bytes) over the other's, so the largest is the worst.
 """
@@ -35,9 +36,14 @@ TARGETS = [
      [("memory", "int", "", n, "T/min") for n in ("512", "4096")], 1.1, False),
     ("bytes per string entry, n = 512 and 4096, over the minimum",
      [("memory", "str", "", n, "T/min") for n in ("512", "4096")], 1.1, False),
-    ("Trovik.dll GetValue last, 512 int keys, over the host's loop",
+    ("Trovik.dll 32-bit GetValue last, 512 int keys, over the host's loop",
      [("scan", "win32", "GetValue last", "512", "T/loop")], 0.5, False),
+    ("Trovik.dll 64-bit GetValue last, 512 int keys, over the host's loop",
+     [("scan", "win64", "GetValue last", "512", "T/loop")], 0.5, False),
 ]
+
+# The scan host's platforms, and the image each measures.
+DLLS = {"windows": ("win32", "32-bit"), "windows-x64": ("win64", "64-bit")}
 
 
 def read_timings(path):
@@ -62,12 +68,12 @@ def read_memory(path):
     return cells
 
 
-def read_scan(path):
+def read_scan(path, image):
     cells = {}
     with open(path, encoding="utf-8") as rows:
         for line in rows:
             op, n, _, _, ratio = line.rstrip("\n").split("\t")
-            cells[("scan", "win32", op, n, "T/loop")] = float(ratio)
+            cells[("scan", image, op, n, "T/loop")] = float(ratio)
     return cells
 
 
@@ -81,7 +87,7 @@ def load(arguments):
             cells = read_timings(directory + "/timings.tsv")
             cells.update(read_memory(directory + "/memory.txt"))
         else:
-            cells = read_scan(directory + "/scan.tsv")
+            cells = read_scan(directory + "/scan.tsv", DLLS[platform][0])
         builds.append((platform, label, cells))
     return builds
 
@@ -154,18 +160,21 @@ def print_targets(builds):
 def main(arguments):
     builds = load(arguments)
     linux = [b for b in builds if b[0] == "linux"]
-    windows = [b for b in builds if b[0] == "windows"]
     print("Builds: " + ", ".join(label for _, label, _ in builds) + "\n")
     if linux:
         print_rows(linux)
         print()
         print_cells(linux, "memory", "Bytes per entry over the design minimum")
         print()
-    if windows:
-        print_cells(windows, "scan", "Trovik.dll under Wine over the host's plain loop, "
-                    "default build %s" % windows[0][1])
-        print()
-    print_targets(linux + windows)
+    dlls = []
+    for platform, (_, bits) in DLLS.items():
+        windows = [b for b in builds if b[0] == platform]
+        if windows:
+            print_cells(windows, "scan", "Trovik.dll %s under Wine over the host's plain loop, "
+                        "default build %s" % (bits, windows[0][1]))
+            print()
+            dlls += windows
+    print_targets(linux + dlls)
 
 
 if __name__ == "__main__":

@@ -90,10 +90,12 @@ set(version ${PROJECT_VERSION}-${TROVIK_DEBIAN_RELEASE})
 
 # The library's package: an shlibs file, so that packages of hosts built
 # against it depend on this version or a later one, and the loader's cache
-# refreshed by a trigger.
+# refreshed by a trigger alone: CPack's own ldconfig calls are taken out again
+# once the packages are made.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${TROVIK_DEBIAN_DIR}/triggers)
+set(CPACK_POST_BUILD_SCRIPTS ${TROVIK_DEBIAN_DIR}/trigger-only.cmake)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtrovik1 (= ${version})")
 # The program and the library speak the answer pipe's protocol of one version.

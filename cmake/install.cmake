@@ -10,8 +10,17 @@ install(TARGETS trovik trovik_static EXPORT TrovikTargets
 
 trovik_install_cmake_package(${CMAKE_INSTALL_LIBDIR}/cmake/Trovik COMPONENT development)
 
-# The .pc file finds its prefix from its own place, so the tree can move.
-file(RELATIVE_PATH TROVIK_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+# For the prefix /usr, trovik.pc names the system's directories as they are,
+# so that pkg-config leaves them out of the flags (and puts a sysroot before
+# them). For any other prefix it finds the prefix from its own place, so the
+# installed tree can move.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(TROVIK_PC_PREFIX /usr)
+else()
+  file(RELATIVE_PATH pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+  string(REGEX REPLACE "/$" "" pc_to_prefix ${pc_to_prefix})
+  set(TROVIK_PC_PREFIX \${pcfiledir}/${pc_to_prefix})
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/trovik.pc.in ${PROJECT_BINARY_DIR}/trovik.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/trovik.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)

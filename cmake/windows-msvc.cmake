@@ -7,7 +7,9 @@ set(CMAKE_SYSTEM_NAME Windows)
 
 set(CMAKE_CXX_COMPILER clang-cl-14)
 set(CMAKE_CXX_COMPILER_TARGET ${TROVIK_WINDOWS_TARGET})  # without it, clang-cl picks the host's
-set(CMAKE_LINKER lld-link)
+# LLD 16: LLD 14 writes every export table with ordinal base 0 and an empty
+# entry 0, so the members' ordinals could not start at 1.
+set(CMAKE_LINKER lld-link-16)
 set(CMAKE_AR llvm-lib)
 set(CMAKE_RC_COMPILER llvm-rc)
 set(CMAKE_MT "")

@@ -53,6 +53,9 @@ enum {
   TYPE_STR = 0x20    // the value is a string; GetValue points to its first byte
 };
 
+// The layout is the library's whatever packing the host asks for (#pragma
+// pack, /Zp, -fpack-struct=N): every field keeps its natural alignment.
+#pragma pack(push, 8)
 class TROVIK_API CTrovik {
  public:
   // An empty table. Allocates nothing.
@@ -133,7 +136,7 @@ class TROVIK_API CTrovik {
 #endif
 
   // The layout hosts allocate: after the virtual-table reference, these
-  // fields in this order (68 bytes on 32-bit Windows).
+  // fields in this order (68 bytes on 32-bit targets, 120 on 64-bit ones).
   int countIntInt;
   int countIntStr;
   int countStrInt;
@@ -151,5 +154,13 @@ class TROVIK_API CTrovik {
   int *keyListInt;
   char **keyListStr;
 };
+#pragma pack(pop)
+
+// A host whose settings still change the layout (GCC's -fpack-struct without
+// a value ignores the pragma) would give the library too little storage or
+// read the fields in the wrong places: it fails to compile here instead.
+// 68 bytes on 32-bit targets, 120 on 64-bit ones. (C++98 has no static_assert.)
+typedef char CTrovik_layout_differs_from_the_library_check_packing_settings
+    [sizeof(CTrovik) == (sizeof(void *) == 4 ? 68 : 120) ? 1 : -1];
 
 #endif  // TROVIK_H

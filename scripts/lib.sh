@@ -34,8 +34,9 @@ need_build_tools() {
     libgtk-3-dev
 }
 
-# What the Windows cross build and its runs under Wine need. wine32 is an i386
-# package: its architecture must be known to dpkg first.
+# What the Windows cross build and its runs under Wine need: the linker is
+# LLD 16's (cmake/windows-msvc.cmake says why). wine32 is an i386 package:
+# its architecture must be known to dpkg first.
 need_windows_tools() {
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     if [ "$(id -u)" -ne 0 ]; then
@@ -47,7 +48,7 @@ need_windows_tools() {
     dpkg --add-architecture i386
     unset TROVIK_APT_UPDATED  # the package lists must now include i386
   fi
-  need_packages clang-tools-14 lld llvm wine wine32:i386
+  need_packages clang-tools-14 lld-16 llvm wine wine32:i386
 }
 
 # Configures, builds and tests one preset, as the same three commands would by

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "table/scan.h"
@@ -201,24 +202,42 @@ TEST(StringScan, FingerprintDependsOnTheBytesAloneNotWhereTheyLie) {
 }
 
 // Two keys whose fingerprints are equal, found by trying numbered keys until
-// two agree: the scan compares the bytes and finds the right one, or none.
-TEST(StringScan, EqualFingerprintsAreToldApartByTheBytes) {
+// two agree; empty when none do.
+std::pair<std::string, std::string> CollidingKeys() {
   std::unordered_map<unsigned, std::string> seen;
-  std::string first, second;
-  for (int i = 0; i < 2000000 && second.empty(); ++i) {
+  for (int i = 0; i < 2000000; ++i) {
     std::string key = "c" + std::to_string(i);
     auto [at, added] = seen.emplace(Fingerprint(key.c_str()), key);
-    if (!added) {
-      first = at->second;
-      second = key;
-    }
+    if (!added) return {at->second, key};
   }
+  return {};
+}
+
+// The scan compares the bytes and finds the right one of the two, or none:
+// apart, and side by side at every position of every length up to 40, so the
+// pair meets in one group, across two, and at either end of the last, and
+// the search goes on from the very next key after a fingerprint that matched
+// for another.
+TEST(StringScan, EqualFingerprintsAreToldApartByTheBytes) {
+  const std::pair<std::string, std::string> pair = CollidingKeys();
+  const std::string &first = pair.first;
+  const std::string &second = pair.second;
   ASSERT_FALSE(second.empty()) << "no two keys with one fingerprint";
-  KeyBlock both({"other", first, "more", second});
-  EXPECT_EQ(both.Find(first), 1);
-  EXPECT_EQ(both.Find(second), 3);
+  KeyBlock apart({"other", first, "more", second});
+  EXPECT_EQ(apart.Find(first), 1);
+  EXPECT_EQ(apart.Find(second), 3);
   KeyBlock onlyFirst({first, "other"});
   EXPECT_EQ(onlyFirst.Find(second), -1);
+  for (int count = 2; count <= kLongest; ++count) {
+    for (int at = 0; at + 1 < count; ++at) {
+      std::vector<std::string> keys = Numbered(count);
+      keys[static_cast<size_t>(at)] = first;
+      keys[static_cast<size_t>(at) + 1] = second;
+      KeyBlock block(keys);
+      EXPECT_EQ(block.Find(first), at) << "count " << count;
+      EXPECT_EQ(block.Find(second), at + 1) << "count " << count;
+    }
+  }
 }
 
 }  // namespace

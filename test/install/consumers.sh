@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a tiny host against an installed Trovik under <prefix>, once through
-# find_package(Trovik) and once through pkg-config, and runs both.
+# find_package(Trovik) and once through pkg-config, and runs both. For a tree
+# whose trovik.pc names /usr, PKG_CONFIG_SYSROOT_DIR says where /usr lies.
 #   consumers.sh <prefix> <compiler> <scratch dir>
 set -euo pipefail
 prefix=$1
@@ -18,9 +19,15 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$libdir" "$work/cmake/c
 echo "find_package(Trovik): host built and ran"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
+# The flags name this tree's own directories.
 # shellcheck disable=SC2046  # pkg-config prints separate flags
-"$compiler" -o "$work/pc-host" "$here/consumer/main.cpp" $(pkg-config --cflags --libs trovik) \
-  -Wl,-rpath,"$libdir"
+set -- $(pkg-config --cflags --libs trovik)
+if ! { [ $# = 3 ] && [ "$(realpath -m "${1#-I}")" = "$(realpath "$prefix/include")" ] &&
+  [ "$(realpath -m "${2#-L}")" = "$(realpath "$libdir")" ] && [ "$3" = -ltrovik ]; }; then
+  echo "pkg-config gives: $*"
+  exit 1
+fi
+"$compiler" -o "$work/pc-host" "$here/consumer/main.cpp" "$@" -Wl,-rpath,"$libdir"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/pc-host")
 [ "$out" = "$expect" ] || { echo "pkg-config host printed: $out"; exit 1; }
 echo "pkg-config trovik: host built and ran"

@@ -21,13 +21,22 @@ SESSION = [
 class InteractiveShell(unittest.TestCase):
     def test_answers_go_to_the_question(self):
         with Host(host_environment(), command=wrapped("TROVIK_SHELL"), interactive=True) as shell:
-            shell.expect(b"trovik> ")
+            shell.expect(b"Trovik shell. Type help for the commands.\r\ntrovik> ")
             for typed, shown in SESSION:
                 shell.type(typed.encode() + b"\n")
                 shell.expect(shown)
             shell.type(b"quit\n")
             shell.finish()
             self.assertEqual(shell.process.returncode, 0, shell.screen)
+
+    def test_end_of_input_leaves_the_terminal_on_a_new_line(self):
+        with Host(host_environment(), command=wrapped("TROVIK_SHELL"), interactive=True) as shell:
+            shell.expect(b"trovik> ")
+            shell.type(b"\x04")  # Ctrl-D at the prompt: end of input, not echoed
+            shell.finish()
+            self.assertEqual(shell.process.returncode, 0, shell.screen)
+            # Under valgrind, its report follows on the same terminal.
+            self.assertIn(b"trovik> \r\n", shell.screen, shell.screen)
 
     def test_a_file_asks_on_the_terminal(self):
         with tempfile.NamedTemporaryFile("w", suffix=".trovik") as script:

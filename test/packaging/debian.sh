@@ -52,13 +52,26 @@ fi
   fail "libtrovik1: Recommends '$(dpkg-deb -f "$(deb libtrovik1)" Recommends)', not trovik-dialog (= $version)"
 dpkg-deb --ctrl-tarfile "$(deb libtrovik1)" | tar -xO ./shlibs | grep -qx "libtrovik 1 libtrovik1 (>= $version)" ||
   fail "libtrovik1: no shlibs entry for libtrovik.so.1"
+# The loader's cache is refreshed by dpkg's trigger alone; no package runs a
+# script of its own.
+dpkg-deb --ctrl-tarfile "$(deb libtrovik1)" | tar -xO ./triggers | grep -qx "activate-noawait ldconfig" ||
+  fail "libtrovik1: does not activate the ldconfig trigger"
+for package in libtrovik1 trovik-dialog libtrovik-dev trovik-shell; do
+  scripts=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar -t | grep -E '/(pre|post)(inst|rm)$' || true)
+  [ -z "$scripts" ] || fail "$package: maintainer scripts ${scripts//$'\n'/ }"
+done
 head -1 "$root/usr/share/doc/libtrovik1/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
   fail "libtrovik1: copyright is not in the machine-readable format"
 
-# Lintian's errors fail; its warnings are printed. (Running as root, it
-# says so; that line is left out.)
-report=$(lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs \
-  "$(deb libtrovik1)" "$(deb trovik-dialog)" "$(deb libtrovik-dev)" "$(deb trovik-shell)" 2>&1) || fail "lintian reports errors"
+# Lintian's errors and warnings fail, but for the warnings that stay:
+#   initial-upload-closes-no-bugs: the first changelog entry closes no
+#     Debian bug, as an upload to Debian's archive would (its ITP); these
+#     packages are not uploaded there.
+# Its other reports are printed. (Running as root, it says so; that line is
+# left out.)
+report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+  "$(deb libtrovik1)" "$(deb trovik-dialog)" "$(deb libtrovik-dev)" "$(deb trovik-shell)" 2>&1) ||
+  fail "lintian reports errors or warnings"
 grep -v 'root privileges' <<<"$report" || true
 
 binaries=("$root/usr/lib/$arch/libtrovik.so.1" "$root/usr/libexec/trovik/trovik-dialog"
@@ -71,8 +84,16 @@ done
 [ "$status" -eq 0 ] || exit 1
 echo "packages: contents, dependencies, lintian, hardening as expected"
 
+# trovik.pc names the system's own directories, which pkg-config leaves out
+# of the flags; with the scratch root as sysroot it names them there.
+pc() { env PKG_CONFIG_LIBDIR="$root/usr/lib/$arch/pkgconfig" pkg-config "$@" trovik | xargs; }
+[ "$(pc --cflags)" = "" ] || fail "pkg-config --cflags trovik gives: $(pc --cflags)"
+[ "$(pc --libs)" = "-ltrovik" ] || fail "pkg-config --libs trovik gives: $(pc --libs)"
+[ "$status" -eq 0 ] || exit 1
+echo "packaged trovik.pc: pkg-config recognises /usr/include and /usr/lib/$arch"
+
 # Hosts built against the unpacked packages, and the packaged shell.
-"$here/../install/consumers.sh" "$root/usr" "$compiler" "$work"
+PKG_CONFIG_SYSROOT_DIR=$root "$here/../install/consumers.sh" "$root/usr" "$compiler" "$work"
 out=$(echo 'set 7 1' | env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$root/usr/lib/$arch" \
   "$root/usr/bin/trovik-shell" 2>&1) || { echo "packaged trovik-shell failed: $out"; exit 1; }
 echo "packaged trovik-shell: ran"

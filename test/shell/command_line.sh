@@ -13,6 +13,7 @@ version=$2
 cd "$work"
 
 printf 'set 1 1\nset 1 2\nget 1\n' >good.in
+printf 'set 1 "a"\r\nget 1\r\n' >crlf.in
 printf 'set 1 1\nbogus\nget 1\n' >failing.in
 printf 'count\n' >--help
 printf 'set 9 9\nyes\n' >other.in  # what standard input carries where FILE is read
@@ -70,6 +71,8 @@ expect "a failed command in FILE: status 1, its file and line named" 1 \
 expect "a failed command in a pipe: status 1" 1 '^1 = 1 \(int\)
 1 = 1 \(int\)$' '^error: unknown command "bogus" \(try help\)$' failing.in
 expect "a pipe of good commands: status 0" 0 '^1 = 1' '^$' good.in
+expect "a FILE with CRLF line ends reads as without the CRs" 0 '^1 = "a" \(string\)
+1 = "a" \(string\)$' '^$' /dev/null crlf.in
 expect "- is standard input" 1 '^1 = 1' '^error: unknown command' failing.in -
 expect "after --, an argument is a FILE" 0 '^0 entries' '^$' /dev/null -- --help
 expect "quit ends FILE; the status still tells of the failure" 1 '^$' '^quit\.in:1: error' \

@@ -122,6 +122,11 @@ const Read kRead[] = {
     {"leading zeros", "007", true, 7, "007"},
     {"minus zero", "-0", true, 0, "-0"},
     {"least integer", "-2147483648", true, -2147483647 - 1, "-2147483648"},
+    {"every digit", "-1234567890", true, -1234567890, "-1234567890"},
+    {"nines", "999", true, 999, "999"},
+    {"a lone minus a string", "-", false, 0, "-"},
+    {"minus and a letter a string", "-a", false, 0, "-a"},
+    {"a carriage return ends a token", "7\r", true, 7, "7"},
     {"beyond the integers a string", "2147483648", false, 0, "2147483648"},
     {"quoted digits a string", "\"5\"", false, 0, "5"},
     {"digits and letters a string", "7a", false, 0, "7a"},
@@ -146,6 +151,22 @@ TEST_P(Reads, OneToken) {
 
 INSTANTIATE_TEST_SUITE_P(Shell, Reads, ::testing::ValuesIn(kRead), CaseName<Read>);
 
+// Spaces, tabs and carriage returns separate tokens, so a line of a file with
+// CRLF line ends reads as the same line without its CR.
+TEST(ShellTokens, BlanksSeparateTokens) {
+  for (const char *line :
+       {"set 1 \"v\"", " set\t1\t\"v\" ", "set 1 \"v\"\r", "\rset\r1 \t\"v\"\r\r"}) {
+    std::vector<Token> tokens;
+    std::string error;
+    ASSERT_TRUE(Tokenize(line, tokens, error)) << Quote(line) << ": " << error;
+    ASSERT_EQ(tokens.size(), 3u) << Quote(line);
+    EXPECT_EQ(tokens[0].text, "set") << Quote(line);
+    EXPECT_TRUE(tokens[1].isInt && tokens[1].number == 1) << Quote(line);
+    EXPECT_FALSE(tokens[2].isInt) << Quote(line);
+    EXPECT_EQ(tokens[2].text, "v") << Quote(line);
+  }
+}
+
 struct Refused {
   const char *name;
   const char *line;
@@ -156,6 +177,7 @@ void PrintTo(const Refused &r, std::ostream *out) { *out << r.name; }
 const Refused kRefused[] = {
     {"unterminated", "\"open"},
     {"unknown escape", "\"\\q\""},
+    {"unknown escape before hex digits", "\"\\q41\""},
     {"hex escape without digits", "\"\\x\""},
     {"hex escape with one digit", "\"\\x4\""},
     {"hex escape with a letter beyond f", "\"\\x4g\""},

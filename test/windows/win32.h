@@ -26,10 +26,23 @@ struct HeapEntry {
 };
 static_assert(sizeof(HeapEntry) == (sizeof(void *) == 4 ? 28 : 40), "PROCESS_HEAP_ENTRY");
 
+// EXCEPTION_RECORD as far as its code, and EXCEPTION_POINTERS.
+struct ExceptionRecord {
+  Dword code;
+};
+struct ExceptionPointers {
+  ExceptionRecord *record;
+  void *context;
+};
+typedef long(__stdcall *ExceptionHandler)(ExceptionPointers *exception);
+
+TROVIK_WINAPI void *__stdcall AddVectoredExceptionHandler(unsigned long first,
+                                                          ExceptionHandler handler);
 TROVIK_WINAPI int __stdcall CloseHandle(Handle object);
 TROVIK_WINAPI Handle __stdcall CreateThread(void *security, SizeT stack, ThreadStart start,
                                             void *argument, Dword flags, Dword *id);
 TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitProcess(unsigned code);
+TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitThread(Dword code);
 TROVIK_WINAPI int __stdcall FreeLibrary(Handle module);
 TROVIK_WINAPI unsigned __stdcall GetACP();
 TROVIK_WINAPI Dword __stdcall GetEnvironmentVariableA(const char *name, char *value, Dword size);
@@ -44,7 +57,10 @@ TROVIK_WINAPI int __stdcall HeapLock(Handle heap);
 TROVIK_WINAPI int __stdcall HeapUnlock(Handle heap);
 TROVIK_WINAPI int __stdcall HeapWalk(Handle heap, HeapEntry *entry);
 TROVIK_WINAPI Handle __stdcall LoadLibraryA(const char *name);
+TROVIK_WINAPI unsigned long __stdcall RemoveVectoredExceptionHandler(void *handler);
 TROVIK_WINAPI void __stdcall Sleep(Dword milliseconds);
+TROVIK_WINAPI void *__stdcall VirtualAlloc(void *address, SizeT size, Dword type, Dword protection);
+TROVIK_WINAPI int __stdcall VirtualFree(void *address, SizeT size, Dword type);
 TROVIK_WINAPI int __stdcall VirtualProtect(void *address, SizeT size, Dword protection, Dword *was);
 TROVIK_WINAPI Dword __stdcall WaitForSingleObject(Handle object, Dword milliseconds);
 TROVIK_WINAPI int __stdcall WriteFile(Handle file, const void *data, Dword size, Dword *written,
@@ -72,20 +88,23 @@ namespace win32 {
 
 const Dword kStdOutput = static_cast<Dword>(-11);  // STD_OUTPUT_HANDLE
 const Dword kInfinite = 0xFFFFFFFF;
-const Dword kReadWrite = 0x04;        // PAGE_READWRITE
-const unsigned short kBusy = 0x0004;  // PROCESS_HEAP_ENTRY_BUSY
-const unsigned kChild = 5;            // GW_CHILD
-const unsigned kNext = 2;             // GW_HWNDNEXT
-const int kStyle = -16;               // GWL_STYLE
-const long kVisible = 0x10000000;     // WS_VISIBLE
-const unsigned kCommand = 0x0111;     // WM_COMMAND
-const long kButtonTypeMask = 0xF;     // BS_TYPEMASK
-const long kDefaultButton = 0x1;      // BS_DEFPUSHBUTTON
-const unsigned kGetIcon = 0x0171;     // STM_GETICON
-const unsigned kYesNo = 0x4;          // MB_YESNO
-const int kYes = 6;                   // IDYES
-const int kNo = 7;                    // IDNO
-const int kStaticText = 0xFFFF;       // the message box's text control
+const Dword kReadWrite = 0x04;           // PAGE_READWRITE
+const Dword kNoAccess = 0x01;            // PAGE_NOACCESS
+const Dword kReserveAndCommit = 0x3000;  // MEM_COMMIT | MEM_RESERVE
+const Dword kRelease = 0x8000;           // MEM_RELEASE
+const unsigned short kBusy = 0x0004;     // PROCESS_HEAP_ENTRY_BUSY
+const unsigned kChild = 5;               // GW_CHILD
+const unsigned kNext = 2;                // GW_HWNDNEXT
+const int kStyle = -16;                  // GWL_STYLE
+const long kVisible = 0x10000000;        // WS_VISIBLE
+const unsigned kCommand = 0x0111;        // WM_COMMAND
+const long kButtonTypeMask = 0xF;        // BS_TYPEMASK
+const long kDefaultButton = 0x1;         // BS_DEFPUSHBUTTON
+const unsigned kGetIcon = 0x0171;        // STM_GETICON
+const unsigned kYesNo = 0x4;             // MB_YESNO
+const int kYes = 6;                      // IDYES
+const int kNo = 7;                       // IDNO
+const int kStaticText = 0xFFFF;          // the message box's text control
 
 }  // namespace win32
 

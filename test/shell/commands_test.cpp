@@ -1,0 +1,79 @@
+// The shell's commands over a table that runs out of memory.
+
+#include "shell/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "Trovik.h"
+#include "test/support/allocations.h"
+
+namespace trovik::shell {
+namespace {
+
+// Runs `line` over a table that `fill` fills, with each allocation of the
+// command failing in turn, and calls `check` with the outcome, the error and
+// what was shown wherever the allocation that failed was the table's. Where
+// it was the shell's own, the command throws, or the stream it writes to goes
+// bad (which the shell reports when it flushes its output); those runs are
+// left out. Returns how many runs were checked.
+template <class Fill, class Check>
+int WithEachAllocationFailing(const std::string &line, Fill fill, Check check) {
+  for (long nth = 1, checked = 0;; ++nth) {
+    CTrovik table;
+    fill(table);
+    std::ostringstream out;
+    Commands commands(table, out);
+    std::string error;
+    Outcome outcome = Outcome::kQuit;
+    bool threw = false;
+    test::FailAllocation(nth);
+    try {
+      outcome = commands.Run(line, error);
+    } catch (const std::bad_alloc &) {
+      threw = true;
+    }
+    bool failed = test::FailedAllocations() > 0;
+    test::FailNone();
+    if (!failed) return static_cast<int>(checked);  // past the command's last allocation
+    if (threw || out.bad()) continue;
+    ++checked;
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    check(outcome, error, out.str());
+  }
+}
+
+// Without memory for either key list, keys fails with its error and shows
+// nothing.
+TEST(ShellCommands, KeysWithoutMemoryForAKeyListFails) {
+  int checked = WithEachAllocationFailing(
+      "keys",
+      [](CTrovik &t) {
+        t.SetValue(1, 1);
+        t.SetValue("k", "v");
+      },
+      [](Outcome outcome, const std::string &error, const std::string &shown) {
+        EXPECT_EQ(outcome, Outcome::kFailed);
+        EXPECT_EQ(error, "out of memory");
+        EXPECT_EQ(shown, "");
+      });
+  EXPECT_EQ(checked, 2) << "the integer keys' list and the string keys'";
+}
+
+// A new key the table has no memory for is shown absent, and not as a
+// present key that kept its value.
+TEST(ShellCommands, SetWithoutMemoryShowsTheKeyAbsent) {
+  int checked = WithEachAllocationFailing(
+      "set 1 \"v\"", [](CTrovik &) {},
+      [](Outcome outcome, const std::string &, const std::string &shown) {
+        EXPECT_EQ(outcome, Outcome::kDone);
+        EXPECT_EQ(shown, "1: not found\n");
+      });
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace trovik::shell
