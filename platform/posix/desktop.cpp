@@ -131,8 +131,10 @@ class Program {
       if (n < 0) return kEnded;
       // Ready, the read cannot block, so no signal interrupts it.
       if (ready[0].revents != 0) return Read();
-      // What the program wrote before it ended is in the pipe already.
-      if (pidfd_ >= 0 ? ready[1].revents != 0 : Ended()) return kEnded;
+      // What the program wrote before it ended is in the pipe by now, but
+      // may have come after the pipe was looked at: the program can answer
+      // and end between the two looks (poll's, then the pidfd's or waitid's).
+      if (pidfd_ >= 0 ? ready[1].revents != 0 : Ended()) return PipeReady() ? Read() : kEnded;
       if (left == 0) return kTimedOut;
     }
   }
@@ -149,6 +151,11 @@ class Program {
   }
 
  private:
+  bool PipeReady() {
+    pollfd pipe = {pipe_, POLLIN, 0};
+    return poll(&pipe, 1, 0) == 1;
+  }
+
   int Read() {
     unsigned char report;
     return read(pipe_, &report, 1) == 1 ? report : kEnded;

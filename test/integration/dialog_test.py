@@ -401,6 +401,17 @@ class TheWait(DialogTest):
                     REFUSED, args)
                 self.assert_answered(press("Return"), CONSENTED, args)
 
+    def test_answer_written_as_the_program_ends(self):
+        # The program writes its answer and ends between the wait's look at
+        # the pipe and its look at the program: the answer is still taken.
+        for name, args in (("with a pidfd", ["--answer-as-the-program-ends"]),
+                           ("without a pidfd", ["--answer-as-the-program-ends", "--without-pidfd"])):
+            with self.subTest(name), self.shown_dialog(args) as (host, window):
+                press("Return")(self.xvfb, window)
+                self.assert_host_ended_with(host, CONSENTED)
+                self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+                self.assertIn("answer seen after the program's end: yes\n", host.stderr())
+
     def test_cancelled_asking_thread(self):
         # The cancellation waits for the answer; then the thread ends, with
         # every descriptor of the question closed and its program reaped.

@@ -35,6 +35,11 @@
 //                     asks, as a root daemon serving a user does
 //   --without-pidfd   pidfd_open fails (ENOSYS), as under an older kernel or a
 //                     sandbox's system call filter
+//   --answer-as-the-program-ends
+//                     the library's wait looks at the answer pipe just before
+//                     the program writes its last report and ends, and at the
+//                     program's end just after (the host's poll is looked up
+//                     first)
 //   --cancel-asking-thread
 //                     the question is put on a thread of its own, which is
 //                     cancelled (pthread_cancel) when the host gets SIGUSR2;
@@ -56,7 +61,9 @@
 #include <spawn.h>
 #include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -109,6 +116,11 @@ void AskToo() {
 }
 
 bool dieAsTheDialogStarts = false;
+
+// The program the library started last, and --answer-as-the-program-ends.
+std::atomic<pid_t> dialog{0};
+bool answerAsTheProgramEnds = false;
+std::atomic<bool> answerHidden{false};
 
 // --fork-while-starting: the forking thread and the moment it forks.
 bool forkWhileStarting = false;
@@ -228,6 +240,32 @@ bool AskOnACancelledThread(CTrovik *table) {
   return true;
 }
 
+// The first byte waiting in `pipe`, left there (tee copies it without
+// reading it), or -1.
+int NextByte(int pipe) {
+  int copy[2];
+  if (pipe2(copy, O_CLOEXEC) != 0) return -1;
+  unsigned char byte = 0;
+  bool peeked = tee(pipe, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && read(copy[0], &byte, 1) == 1;
+  close(copy[0]);
+  close(copy[1]);
+  return peeked ? byte : -1;
+}
+
+// Whether the program ends within a second, as it does once it has answered;
+// it is left unreaped (or to the kernel, where SIGCHLD is ignored).
+bool EndsSoon(pid_t program) {
+  for (int i = 0; i < 100; ++i) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return errno == ECHILD;
+    }
+    if (info.si_pid == program) return true;
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
 }  // namespace
 
 // The library's posix_spawn, found here before the C library's: with
@@ -245,11 +283,39 @@ extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_
     }
   }
   int started = real(pid, path, actions, attributes, argv, envp);
+  if (started == 0) dialog = *pid;
   if (dieAsTheDialogStarts && started == 0) {
     std::fprintf(stderr, "started %d\n", static_cast<int>(*pid));
     kill(getpid(), SIGKILL);
   }
   return started;
+}
+
+// The library's poll, found here before the C library's. With
+// --answer-as-the-program-ends, the answer pipe found holding the program's
+// answer (Y or N, its last report) is reported, once, as not ready, and the
+// program's pidfd (the second descriptor, where there is one) as ready, once
+// the program has ended: what the wait sees when the program writes its
+// answer and ends between the wait's look at the pipe and its look at the
+// program.
+extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
+  using Poll = int (*)(pollfd *, nfds_t, int);
+  static Poll real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
+  int ready = real(fds, count, timeout);
+  struct stat pipe;
+  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 2 ||
+      fds[0].revents == 0 || fstat(fds[0].fd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode)) {
+    return ready;
+  }
+  int report = NextByte(fds[0].fd);
+  if ((report != 'Y' && report != 'N') || !EndsSoon(dialog)) {
+    return ready;
+  }
+  answerHidden = true;
+  fds[0].revents = 0;
+  if (count == 1) return 0;
+  fds[1].revents = POLLIN;
+  return 1;
 }
 
 int main(int argc, char **argv) {
@@ -288,6 +354,8 @@ int main(int argc, char **argv) {
       if (seteuid(static_cast<uid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
     } else if (std::strcmp(argv[i], "--without-pidfd") == 0) {
       if (!FailPidfdOpen()) return 1;
+    } else if (std::strcmp(argv[i], "--answer-as-the-program-ends") == 0) {
+      answerAsTheProgramEnds = true;
     } else if (std::strcmp(argv[i], "--cancel-asking-thread") == 0) {
       cancelAskingThread = true;
       sigset_t usr2;
@@ -330,6 +398,9 @@ int main(int argc, char **argv) {
     table.SetValue(7, 2);
   }
   if (withoutStdin && (dup2(savedStdin, 0) < 0 || close(savedStdin) != 0)) return 1;
+  if (answerAsTheProgramEnds) {
+    std::fprintf(stderr, "answer seen after the program's end: %s\n", answerHidden ? "yes" : "no");
+  }
   answered = true;
   for (std::thread &worker : workers) worker.join();
   ReportDialogChildren();
