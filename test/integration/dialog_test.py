@@ -401,6 +401,23 @@ class TheWait(DialogTest):
                     REFUSED, args)
                 self.assert_answered(press("Return"), CONSENTED, args)
 
+    def test_child_forked_and_run_as_the_program_starts(self):
+        # A program another thread of the host starts as the question starts
+        # holds neither end of the answer pipe.
+        with self.shown_dialog(["--fork-and-exec-while-starting"]) as (host, window):
+            program, _ = processes.dialog_group(host.process.pid, WAIT)
+            pipe = processes.open_files(program)[3][1]
+            child = int(re.search(r"^forked (\d+)$", host.stderr(), re.M).group(1))
+            self.addCleanup(processes.end, [child])
+            deadline = time.monotonic() + WAIT
+            while os.path.basename(os.readlink(f"/proc/{child}/exe")) != "cat":
+                self.assertLess(time.monotonic(), deadline, "the child never ran cat")
+                time.sleep(0.02)
+            held = {identity for _, identity in processes.open_files(child).values()}
+            self.assertNotIn(pipe, held)
+            press("Return")(self.xvfb, window)
+            self.assert_host_ended_with(host, CONSENTED)
+
     def test_answer_written_as_the_program_ends(self):
         # The program writes its answer and ends between the wait's look at
         # the pipe and its look at the program: the answer is still taken.

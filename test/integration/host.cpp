@@ -27,6 +27,9 @@
 //                     a program (the host's posix_spawn is looked up first):
 //                     the child holds whatever the host had open then, and
 //                     sleeps until the host ends
+//   --fork-and-exec-while-starting
+//                     the same, the child then running cat, which reads from
+//                     that pipe; the host reports "forked PID"
 //   --die-as-the-dialog-starts
 //                     the host reports "started PID" and is killed as soon as the
 //                     library has started a program
@@ -124,6 +127,7 @@ std::atomic<bool> answerHidden{false};
 
 // --fork-while-starting: the forking thread and the moment it forks.
 bool forkWhileStarting = false;
+bool forkExecs = false;
 sem_t forkNow;
 sem_t forked;
 int sleepUntilHostEnds[2];  // children read the first, the host holds the second
@@ -133,6 +137,12 @@ void ForkWhenAsked() {
     while (sem_wait(&forkNow) != 0) {
     }
     pid_t child = fork();
+    if (child == 0 && forkExecs) {
+      int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(sleepUntilHostEnds[0], 0) < 0 || dup2(null, 1) < 0) _exit(127);
+      execlp("cat", "cat", static_cast<char *>(nullptr));
+      _exit(127);
+    }
     if (child == 0) {
       close(sleepUntilHostEnds[1]);
       char byte;
@@ -140,6 +150,7 @@ void ForkWhenAsked() {
       }
       _exit(0);
     }
+    if (forkExecs) std::fprintf(stderr, "forked %d\n", static_cast<int>(child));
     sem_post(&forked);
   }
 }
@@ -346,6 +357,9 @@ int main(int argc, char **argv) {
       signal(SIGPIPE, SIG_IGN);
     } else if (std::strcmp(argv[i], "--fork-while-starting") == 0) {
       forkWhileStarting = true;
+    } else if (std::strcmp(argv[i], "--fork-and-exec-while-starting") == 0) {
+      forkWhileStarting = true;
+      forkExecs = true;
     } else if (std::strcmp(argv[i], "--die-as-the-dialog-starts") == 0) {
       dieAsTheDialogStarts = true;
     } else if (std::strncmp(argv[i], "--setegid=", 10) == 0) {
