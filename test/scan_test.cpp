@@ -130,7 +130,8 @@ class KeyBlock {
   explicit KeyBlock(const std::vector<std::string> &keys)
       : count_(static_cast<int>(keys.size())), block_(KeyArray<char *>::New(count_)) {
     for (int i = 0; i < count_; ++i) {
-      KeyArray<char *>::Put(block_, count_, i, CopyString(keys[static_cast<size_t>(i)].c_str()));
+      KeyArray<char *>::Put(Destination<char *>{block_, count_, i},
+                            CopyString(keys[static_cast<size_t>(i)].c_str()));
     }
   }
   ~KeyBlock() {
