@@ -169,17 +169,18 @@ std::vector<Case> Cases() {
        {true, true},
        R"(ints [|] strs [| "A"="a"])"},
 
-      {"keys that differ in case are removed apart",
+      {"keys that differ in case are added and removed apart",
        [](CTrovik &t) {
          t.SetValue("key", 1);
          t.SetValue("KEY", 2);
        },
        [](CTrovik &t) {
-         EXPECT_FALSE(t.DelKey("Key"));
+         t.SetValue("Key", 3);  // a new key: no question
+         EXPECT_FALSE(t.DelKey("kEY"));
          EXPECT_TRUE(t.DelKey("KEY"));
        },
        {},
-       R"(ints [|] strs ["key"=1 |])"},
+       R"(ints [|] strs ["key"=1 "Key"=3 |])"},
 
       // Arguments pointing into the table: each path of SetValue, with the
       // pointer into what that very call releases wherever one can be.

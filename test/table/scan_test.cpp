@@ -58,16 +58,6 @@ std::vector<unsigned> Words(int count) {
 
 const int kLongest = 40;
 
-TEST_P(ScanTest, FindsAWordAtEveryPositionOfEveryLength) {
-  for (int count = 1; count <= kLongest; ++count) {
-    for (int at = 0; at < count; ++at) {
-      std::vector<unsigned> words = Words(count);
-      words[static_cast<size_t>(at)] = 7;
-      EXPECT_EQ(Search(words, 7), at) << "count " << count;
-    }
-  }
-}
-
 TEST_P(ScanTest, AbsentWordIsMinusOneAtEveryLength) {
   for (int count = 0; count <= kLongest; ++count) {
     EXPECT_EQ(Search(Words(count), 7), -1) << "count " << count;
@@ -75,8 +65,10 @@ TEST_P(ScanTest, AbsentWordIsMinusOneAtEveryLength) {
   }
 }
 
-// Every start finds the word when it lies at or after it, and nothing before.
-TEST_P(ScanTest, StartsWhereItIsToldAtEveryLength) {
+// A word at every position of every length, searched from every start (0
+// the whole array): found when it lies at or after the start, and nothing
+// before.
+TEST_P(ScanTest, FindsAWordAtEveryPositionFromEveryStart) {
   for (int count = 1; count <= kLongest; ++count) {
     for (int at = 0; at < count; ++at) {
       std::vector<unsigned> words = Words(count);

@@ -156,7 +156,11 @@ void TablesAreIndependent() {
   CHECK(b.GetMax() == 0 && b.GetValue(1) == nullptr && b.GetType("s") == TYPE_NONE, where);
   CHECK(QuestionsDuring([&b] { b.SetValue(1, "other"); }) == 0, where);
   CHECK(IntIs(a.GetValue(1), 10) && SameText(b.GetValue(1), "other"), where);
-  CHECK(a.GetKeyStr() != b.GetKeyStr() && a.GetStr() == 1 && b.GetStr() == 0, where);
+  b.SetValue("u", 2);
+  // Each table's key list is its own: taking the other's leaves it as it was.
+  char **aKeys = a.GetKeyStr();
+  char **bKeys = b.GetKeyStr();
+  CHECK(SameText(aKeys[0], "s") && SameText(bKeys[0], "u") && a.GetStr() == 1, where);
   CHECK(b.DelKey(1) && a.GetType(1) == TYPE_INT, where);
 }
 
