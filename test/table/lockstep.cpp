@@ -1,14 +1,60 @@
 #include "test/table/lockstep.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
+#include "Trovik.h"
 #include "test/common/allocations.h"
+#include "test/table/model.h"
 #include "test/table/observe.h"
+#include "test/table/operations.h"
 #include "test/table/scripted_answers.h"
 
 namespace trovik::test {
 namespace {
+
+class Lockstep {
+ public:
+  // Both start empty, or with `fillers` keys of their own in each store.
+  explicit Lockstep(int fillers);
+
+  // Runs one operation on both; returns what differs, or "" when all agree.
+  std::string Step(const Operation &op);
+
+ private:
+  std::string Run(const Operation &op);
+  template <class Key, class Value>
+  std::string Set(const Operation &op, const Key &key, const Value &value);
+  template <class Key>
+  std::string Read(Call call, const Key &key);  // GetValue or GetType
+  template <class Key>
+  std::string Remove(const Key &key);
+  std::string List(Call call);  // GetKeyInt or GetKeyStr
+  void Arm();
+  void Disarm();
+  std::string Compare();
+  std::string CompareAfterFailure(const Model &before);
+  std::string QuestionTexts();
+
+  CTrovik table_;
+  Model model_;
+  std::size_t expectedQuestions_ = 0;
+  int failAt_ = 0;   // the allocation of the table's call that is to fail
+  long failed_ = 0;  // allocations that did fail in this step
+};
+
+// Counts the blocks that are live when it is made, for Leaked() to compare.
+// The answerer's own blocks are made before the count starts.
+class LeakWatch {
+ public:
+  LeakWatch();
+  // "" or how many blocks were leaked since.
+  std::string Leaked() const;
+
+ private:
+  long baseline_;
+};
 
 // An argument as the table gets it and as the model gets it.
 struct IntArg {
@@ -142,8 +188,6 @@ bool SameState(CTrovik &table, const Model &model) {
   }
   return true;
 }
-
-}  // namespace
 
 // Keys no operation uses: the pools hold small integers, the ends of the
 // range and short strings.
@@ -322,16 +366,13 @@ std::string Lockstep::Read(Call call, const Key &key) {
   return got == ShowValue(want) ? "" : Mismatch("GetValue", got, ShowValue(want));
 }
 
+// The operations up to and including `last`, at most the last 30, one a line.
 std::string ShowSteps(const std::vector<Operation> &ops, std::size_t last) {
   std::string out;
   for (std::size_t i = last >= 30 ? last - 30 : 0; i <= last; ++i) {
     out += "\n  " + std::to_string(i) + ": " + Show(ops[i]);
   }
   return out;
-}
-
-std::string RunOperations(const std::uint8_t *data, std::size_t size) {
-  return RunOperations(Decode(data, size));
 }
 
 LeakWatch::LeakWatch() {
@@ -347,17 +388,53 @@ std::string LeakWatch::Leaked() const {
   return leaked == 0 ? "" : std::to_string(leaked) + " blocks leaked";
 }
 
-std::string RunOperations(const std::vector<Operation> &ops) {
+// Steps through `ops` while `done` is below `count`, counting in `done`.
+std::string RunSteps(Lockstep &lockstep, const std::vector<Operation> &ops, long count,
+                     long &done) {
+  for (std::size_t i = 0; i < ops.size() && done < count; ++i, ++done) {
+    std::string failure = lockstep.Step(ops[i]);
+    if (!failure.empty()) {
+      ResetAnswers();  // the report itself holds blocks, so no leak count follows
+      return "operation " + std::to_string(done) + ": " + failure +
+             "\nlast steps:" + ShowSteps(ops, i);
+    }
+  }
+  return "";
+}
+
+const long kChunk = 10000;  // operations decoded at once
+
+}  // namespace
+
+std::vector<std::uint8_t> RandomBytes::Next(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::uint8_t &b : bytes) b = static_cast<std::uint8_t>(generator_() & 0xFF);
+  return bytes;
+}
+
+std::string RunRandomOperations(RandomBytes &random, long count, int fillers) {
   LeakWatch watch;
   {
-    Lockstep lockstep;
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-      std::string failure = lockstep.Step(ops[i]);
-      if (!failure.empty()) {
-        ResetAnswers();
-        return "step " + std::to_string(i) + ": " + failure + "\nlast steps:" + ShowSteps(ops, i);
-      }
+    Lockstep lockstep(fillers);
+    long done = 0;
+    while (done < count) {
+      std::vector<std::uint8_t> bytes =
+          random.Next(3 * static_cast<std::size_t>(std::min(count - done, kChunk)));
+      std::string failure = RunSteps(lockstep, Decode(bytes.data(), bytes.size()), count, done);
+      if (!failure.empty()) return failure;
     }
+  }
+  return watch.Leaked();
+}
+
+std::string RunOperations(const std::uint8_t *data, std::size_t size) {
+  LeakWatch watch;
+  {
+    Lockstep lockstep(0);
+    std::vector<Operation> ops = Decode(data, size);
+    long done = 0;
+    std::string failure = RunSteps(lockstep, ops, static_cast<long>(ops.size()), done);
+    if (!failure.empty()) return failure;
   }
   return watch.Leaked();
 }

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <random>
-#include <vector>
+#include <string>
 
 #include "test/common/cases.h"
 #include "test/table/lockstep.h"
@@ -20,36 +18,12 @@
 namespace trovik::test {
 namespace {
 
-// Runs `count` operations decoded from random bytes on one table, a chunk at
-// a time; the generator is fully specified, so a seed gives the same
-// sequence everywhere. False when the table and the model differ.
-bool RunChunks(std::uint32_t seed, long count, int fillers) {
-  std::mt19937 generator(seed);
-  Lockstep lockstep(fillers);
-  long done = 0;
-  while (done < count) {
-    std::vector<std::uint8_t> bytes(3 * static_cast<std::size_t>(std::min(count - done, 10000L)));
-    for (std::uint8_t &b : bytes) b = static_cast<std::uint8_t>(generator() & 0xFF);
-    std::vector<Operation> ops = Decode(bytes.data(), bytes.size());
-    for (std::size_t i = 0; i < ops.size() && done < count; ++i, ++done) {
-      std::string failure = lockstep.Step(ops[i]);
-      if (!failure.empty()) {
-        ADD_FAILURE() << "seed " << seed << ", operation " << done << ": " << failure
-                      << "\nlast steps of this chunk:" << ShowSteps(ops, i);
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // False when the table and the model differ or a block leaked.
 bool RunSeed(std::uint32_t seed, long count, int fillers = 0) {
-  LeakWatch watch;
-  if (!RunChunks(seed, count, fillers)) return false;  // the report itself holds blocks
-  std::string leaked = watch.Leaked();
-  EXPECT_TRUE(leaked.empty()) << "seed " << seed << ": " << leaked;
-  return leaked.empty();
+  RandomBytes random(seed);
+  std::string failure = RunRandomOperations(random, count, fillers);
+  EXPECT_EQ(failure, "") << "seed " << seed;
+  return failure.empty();
 }
 
 struct Batch {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +20,9 @@ const int kOperationsPerTable = 500;
 
 // Runs one thread's tables one after another; returns the first difference.
 std::string DriveTables(std::uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kOperationsPerTable) * 3);
+  RandomBytes random(seed);
   for (int table = 0; table < kTablesPerThread; ++table) {
-    for (std::uint8_t &b : bytes) b = static_cast<std::uint8_t>(generator() & 0xFF);
-    std::string failure = RunOperations(bytes.data(), bytes.size());
+    std::string failure = RunRandomOperations(random, kOperationsPerTable);
     if (!failure.empty()) return "seed " + std::to_string(seed) + ": " + failure;
   }
   return "";
