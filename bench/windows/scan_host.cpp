@@ -108,8 +108,8 @@ void PutNumber(double value, int decimals) {
 void EndLine() {
   line[length++] = '\n';
   unsigned long written = 0;
-  WriteFile(GetStdHandle(win32::kStdOutput), line, static_cast<unsigned long>(length), &written,
-            nullptr);
+  WriteFile(GetStdHandle(trovik::test::windows::win32::kStdOutput), line,
+            static_cast<unsigned long>(length), &written, nullptr);
   length = 0;
 }
 

@@ -85,7 +85,7 @@ TROVIK_WINAPI PtrDiff __stdcall SendMessageA(Handle window, unsigned message, Si
                                              PtrDiff lparam);
 TROVIK_WINAPI int __cdecl wsprintfA(char *out, const char *format, ...);
 
-namespace win32 {
+namespace trovik::test::windows::win32 {
 
 const Dword kStdOutput = static_cast<Dword>(-11);  // STD_OUTPUT_HANDLE
 const Dword kInfinite = 0xFFFFFFFF;
@@ -107,6 +107,6 @@ const int kYes = 6;                      // IDYES
 const int kNo = 7;                       // IDNO
 const int kStaticText = 0xFFFF;          // the message box's text control
 
-}  // namespace win32
+}  // namespace trovik::test::windows::win32
 
 #endif  // TROVIK_TEST_WINDOWS_WIN32_H
