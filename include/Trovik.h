@@ -63,7 +63,7 @@ class TROVIK_API CTrovik {
 
   // Releases everything the table owns, the key lists included. A table in
   // storage of the host's own is ended by an explicit destructor call; `delete`
-  // is only for a table whose storage came from this library's heap.
+  // is only for a table made with `new CTrovik`.
   virtual ~CTrovik();
 
   // Stores a value under a key, choosing the store by the kinds of the two

@@ -9,7 +9,7 @@
 #define TROVIK_TABLE_SCAN_H
 
 #include "table/key_array.h"
-#include "table/kinds.h"
+#include "table/probe.h"
 #include "table/vector.h"
 
 namespace trovik {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Trovik.h"
-#include "test/support/allocations.h"
+#include "test/common/allocations.h"
 
 namespace trovik::shell {
 namespace {
