@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "support/global_new.h"
+#include "test/common/global_new.h"
 
 namespace bench {
 namespace {

@@ -1,6 +1,8 @@
 # Debian packages of the install, made by `cpack -G DEB` in a build configured
 # for them (the `package` preset: prefix /usr, no run path):
-#   libtrovik1     the shared library and trovik-dialog, its desktop question
+#   libtrovik1     the shared library; it recommends trovik-dialog
+#   trovik-dialog  the program that puts the library's question on the desktop
+#                  (GTK 3), apart so that the library pulls in no GUI library
 #   libtrovik-dev  header, .so link, static library, CMake package, trovik.pc
 #   trovik-shell   the demo host
 # Each carries the licence as its copyright file and the packaging changelog.
@@ -53,8 +55,12 @@ integer or string values, and asks the person at the screen, in a desktop\n\
 dialog or on the terminal, before it replaces a value.")
 trovik_debian_package(runtime libtrovik1 libs
   "typed key-value table that asks before it replaces"
-  "This package holds the shared library and the program that puts its\n\
-question on the desktop.")
+  "This package holds the shared library. Without trovik-dialog, which it\n\
+recommends, the question is put on the terminal.")
+trovik_debian_package(dialog trovik-dialog x11
+  "typed key-value table that asks before it replaces - desktop question"
+  "This package holds the program that puts the library's question on an X11\n\
+or Wayland desktop, as a GTK 3 dialog that screen readers can read.")
 trovik_debian_package(development libtrovik-dev libdevel
   "typed key-value table that asks before it replaces - development files"
   "This package holds the header, the static library, and the CMake and\n\
@@ -66,7 +72,7 @@ list and delete the keys of one table.")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development shell)
+set(CPACK_COMPONENTS_ALL runtime dialog development shell)
 set(CPACK_PACKAGE_NAME trovik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # CPack puts this summary before each package's description unless it is
@@ -92,6 +98,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${TROVIK_DEBIAN_DIR}/triggers)
 set(CPACK_POST_BUILD_SCRIPTS ${TROVIK_DEBIAN_DIR}/trigger-only.cmake)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtrovik1 (= ${version})")
+# The program and the library speak the answer pipe's protocol of one version.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "trovik-dialog (= ${version})")
 
 # dpkg-shlibdeps finds the library trovik-shell needs in the library's staged
 # package, but reads no shlibs file there: that dependency is named here as

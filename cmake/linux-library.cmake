@@ -14,10 +14,13 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TROVIK_EXPORT_L
 foreach(kind SHARED STATIC)
   if(kind STREQUAL SHARED)
     set(target trovik)
+    set(program trovik_dialog_program_shared)
   else()
     set(target trovik_static)
+    set(program trovik_dialog_program_static)
   endif()
-  add_library(${target} ${kind} $<TARGET_OBJECTS:trovik_table> $<TARGET_OBJECTS:trovik_platform>)
+  add_library(${target} ${kind} $<TARGET_OBJECTS:trovik_table> $<TARGET_OBJECTS:trovik_platform>
+    $<TARGET_OBJECTS:${program}>)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -40,7 +43,8 @@ if(NOT TROVIK_SANITIZE)  # a sanitizer's runtime comes with the executable
 endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/hardening.cmake)
-trovik_harden(trovik_table trovik_platform trovik)
+trovik_harden(trovik_table trovik_platform trovik_dialog_program_shared
+  trovik_dialog_program_static trovik)
 if(TARGET trovik-dialog)
   trovik_harden(trovik-dialog)
   # Built with the library, so that a host built in the tree gets its dialog.

@@ -25,7 +25,8 @@
 // on separate threads at once; one table must not be used by two threads at
 // once. The question that SetValue puts blocks the calling thread; a host that
 // re-enters the table meanwhile (from a window-message handler) finds it
-// consistent, and SetValue acts on the table as it stands after the answer.
+// consistent, and SetValue acts on the table as it stands after the answer. A
+// thread cancelled meanwhile (pthread_cancel) is cancelled after the answer.
 //
 // Compiles as C++98 and later. On Windows, hosts link Trovik.lib and ship
 // Trovik.dll; on Linux, hosts link libtrovik.so.1.
@@ -62,7 +63,7 @@ class TROVIK_API CTrovik {
 
   // Releases everything the table owns, the key lists included. A table in
   // storage of the host's own is ended by an explicit destructor call; `delete`
-  // is only for a table whose storage came from this library's heap.
+  // is only for a table made with `new CTrovik`.
   virtual ~CTrovik();
 
   // Stores a value under a key, choosing the store by the kinds of the two

@@ -11,10 +11,13 @@ from harness import ASK_AGAIN, CAPTION, PROMPT, Host, Xvfb, host_environment
 
 
 def dialog_png(path):
-    with Xvfb() as xvfb, Host(host_environment(DISPLAY=xvfb.display)) as host:
+    # The window alone, as GTK draws it; a desktop's window manager adds
+    # the title bar with the caption.
+    with Xvfb() as xvfb, Host(host_environment(DISPLAY=xvfb.display,
+                                               DBUS_SESSION_BUS_ADDRESS=None)) as host:
         window = xvfb.viewable_window(CAPTION.decode(), host)
         xvfb.run("import", "-window", window, "-strip", path)
-        xvfb.run("xdotool", "key", "--window", window, "Escape")
+        xvfb.run("xdotool", "windowfocus", "--sync", window, "key", "Escape")
         host.finish()
 
 

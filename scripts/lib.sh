@@ -31,7 +31,7 @@ need_packages() {
 # What every build here needs.
 need_build_tools() {
   need_packages cmake ninja-build g++ clang libclang-rt-14-dev lld llvm libgtest-dev pkg-config \
-    libsdl2-dev
+    libgtk-3-dev
 }
 
 # What the Windows cross build and its runs under Wine need: the linker is

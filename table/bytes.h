@@ -43,6 +43,12 @@ inline void CopyBytes(void *to, const void *from, Size size) {
   if (size != 0) __builtin_memcpy(to, from, size);  // NOLINT(clang-analyzer-unix.cstring.NullArg)
 }
 
+// `count` elements of an array, none when it is empty.
+template <class T>
+void CopyElements(T *to, const T *from, int count) {
+  CopyBytes(to, from, static_cast<Size>(count) * sizeof(T));
+}
+
 inline Size StringLength(const char *s) { return __builtin_strlen(s); }
 
 // Byte-for-byte equality up to and including the NUL.

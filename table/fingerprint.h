@@ -18,7 +18,7 @@ TROVIK_INLINE Word64 Read64(const char *at) {
   __builtin_memcpy(&word, at, 8);
   return word;
 }
-TROVIK_INLINE Word64 Read32(const char *at) {
+TROVIK_INLINE unsigned Read32(const char *at) {
   unsigned word;
   __builtin_memcpy(&word, at, 4);
   return word;
@@ -40,7 +40,7 @@ TROVIK_INLINE unsigned Fingerprint(const char *text) {
   for (; left > 8; left -= 8, text += 8) hash = Mix(hash ^ Read64(text));
   Word64 tail = 0;
   if (left >= 4) {
-    tail = Read32(text) | Read32(text + left - 4) << 32;
+    tail = Read32(text) | Word64(Read32(text + left - 4)) << 32;
   } else if (left > 0) {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
     tail = bytes[0] | Word64(bytes[left / 2]) << 8 | Word64(bytes[left - 1]) << 16;

@@ -7,8 +7,8 @@
 #ifndef TROVIK_TABLE_KEY_ARRAY_H
 #define TROVIK_TABLE_KEY_ARRAY_H
 
+#include "table/bytes.h"
 #include "table/fingerprint.h"
-#include "table/kinds.h"
 
 namespace trovik {
 
@@ -22,6 +22,23 @@ TROVIK_INLINE const unsigned *FingerprintsOf(char *const *keys, int count) {
   return reinterpret_cast<const unsigned *>(keys + count);
 }
 
+// Where Carry and Put write: position `at` onward of `keys`, an array of
+// `count` keys.
+template <class Key>
+struct Destination {
+  Key *keys;
+  int count;
+  int at;
+};
+
+// Where Carry reads: position `from` onward of `keys`, an array of `count`.
+template <class Key>
+struct Origin {
+  Key const *keys;
+  int count;
+  int from;
+};
+
 template <class Key>
 struct KeyArray;
 
@@ -29,14 +46,12 @@ template <>
 struct KeyArray<int> {
   static int *New(int count) { return NewArray<int>(static_cast<Size>(count)); }
 
-  // Copies `n` keys from position `from` of `source` (of `sourceCount` keys)
-  // to position `to` of `target` (of `targetCount`).
-  static void Carry(int *target, int /*targetCount*/, int to, const int *source,
-                    int /*sourceCount*/, int from, int n) {
-    CopyElements(target + to, source + from, n);
+  // Copies `n` keys from `source` to `target`.
+  static void Carry(const Destination<int> &target, const Origin<int> &source, int n) {
+    CopyElements(target.keys + target.at, source.keys + source.from, n);
   }
 
-  static void Put(int *target, int /*targetCount*/, int at, int key) { target[at] = key; }
+  static void Put(const Destination<int> &target, int key) { target.keys[target.at] = key; }
 };
 
 template <>
@@ -48,16 +63,15 @@ struct KeyArray<char *> {
     return NewArray<char *>(size + fingerprintWords);
   }
 
-  static void Carry(char **target, int targetCount, int to, char *const *source, int sourceCount,
-                    int from, int n) {
-    CopyElements(target + to, source + from, n);
-    CopyElements(FingerprintsOf(target, targetCount) + to,
-                 FingerprintsOf(source, sourceCount) + from, n);
+  static void Carry(const Destination<char *> &target, const Origin<char *> &source, int n) {
+    CopyElements(target.keys + target.at, source.keys + source.from, n);
+    CopyElements(FingerprintsOf(target.keys, target.count) + target.at,
+                 FingerprintsOf(source.keys, source.count) + source.from, n);
   }
 
-  static void Put(char **target, int targetCount, int at, char *key) {
-    target[at] = key;
-    FingerprintsOf(target, targetCount)[at] = Fingerprint(key);
+  static void Put(const Destination<char *> &target, char *key) {
+    target.keys[target.at] = key;
+    FingerprintsOf(target.keys, target.count)[target.at] = Fingerprint(key);
   }
 };
 

@@ -2,6 +2,7 @@
 // integer-valued store first, which is the order of the index.
 
 #include "table/fields.h"
+#include "table/reference.h"
 
 void *CTrovik::GetValue(int key) { return Procedures::Lookup<int>(*this, key); }
 void *CTrovik::GetValue(const char *key) { return Procedures::Lookup<char *>(*this, key); }

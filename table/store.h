@@ -7,11 +7,25 @@
 #ifndef TROVIK_TABLE_STORE_H
 #define TROVIK_TABLE_STORE_H
 
+#include "table/arguments.h"
 #include "table/key_array.h"
-#include "table/kinds.h"
+#include "table/ownership.h"
+#include "table/probe.h"
 #include "table/scan.h"
 
 namespace trovik {
+
+// The value kind that is not T: a key's two stores differ in it.
+template <class T>
+struct OtherKind;
+template <>
+struct OtherKind<int> {
+  typedef char *Type;
+};
+template <>
+struct OtherKind<char *> {
+  typedef int Type;
+};
 
 template <class Key, class Value>
 class Store {
@@ -49,8 +63,8 @@ class Store {
   // REQUIRES: Reserve(count + 1) succeeded.
   void Append(Key key, Value value) {
     int n = count;
-    KeyArray<Key>::Carry(spareKeys_, n + 1, 0, keys, n, 0, n);
-    KeyArray<Key>::Put(spareKeys_, n + 1, n, key);
+    KeyArray<Key>::Carry(Destination<Key>{spareKeys_, n + 1, 0}, Origin<Key>{keys, n, 0}, n);
+    KeyArray<Key>::Put(Destination<Key>{spareKeys_, n + 1, n}, key);
     CopyElements(spareValues_, values, n);
     spareValues_[n] = value;
     Adopt(n + 1);
@@ -65,8 +79,10 @@ class Store {
     Release(keys[position]);
     Release(values[position]);
     if (n > 1) {
-      KeyArray<Key>::Carry(spareKeys_, n - 1, 0, keys, n, 0, position);
-      KeyArray<Key>::Carry(spareKeys_, n - 1, position, keys, n, position + 1, after);
+      KeyArray<Key>::Carry(Destination<Key>{spareKeys_, n - 1, 0}, Origin<Key>{keys, n, 0},
+                           position);
+      KeyArray<Key>::Carry(Destination<Key>{spareKeys_, n - 1, position},
+                           Origin<Key>{keys, n, position + 1}, after);
       CopyElements(spareValues_, values, position);
       CopyElements(spareValues_ + position, values + position + 1, after);
     }

@@ -1,6 +1,7 @@
 // Construction, destruction, the counters and the index.
 
 #include "table/fields.h"
+#include "table/reference.h"
 #include "table/vector.h"
 
 CTrovik::CTrovik()

@@ -1,9 +1,9 @@
-// The vector compares behind the scans: sixteen, eight or four 32-bit words
-// compared with one value at once, giving a bit mask of the words that are
-// equal. One
-// type per instruction set, each with the same members; the scan in
-// table/scan.h is written once over them. The only file that includes the
-// compiler's intrinsic headers.
+// The vector code of the table: the compares behind the scans (sixteen, eight
+// or four 32-bit words compared with one value at once, giving a bit mask of
+// the words that are equal) and the writer of the index of entry pairs
+// (WriteEntryPairs). One type per instruction set, each with the same
+// members; the scan in table/scan.h is written once over them. The only file
+// that includes the compiler's intrinsic headers.
 //
 // TROVIK_VECTOR_ISA names the type this target uses; it stays undefined where
 // there is none (or TROVIK_PLAIN_SCAN asks for none), and the scan is then a

@@ -9,15 +9,7 @@
 // division, no large stack frames), as the DLL needs none either.
 
 #include "Trovik.h"
-
-#define TROVIK_WINAPI extern "C" __declspec(dllimport)
-
-TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitProcess(unsigned code);
-TROVIK_WINAPI void *__stdcall GetStdHandle(unsigned long which);
-TROVIK_WINAPI int __stdcall QueryPerformanceCounter(long long *count);
-TROVIK_WINAPI int __stdcall QueryPerformanceFrequency(long long *frequency);
-TROVIK_WINAPI int __stdcall WriteFile(void *file, const void *data, unsigned long size,
-                                      unsigned long *written, void *overlapped);
+#include "win32.h"
 
 // The C runtime defines this where a program uses floating point; the
 // linker asks for it, and nothing reads it.
@@ -116,8 +108,8 @@ void PutNumber(double value, int decimals) {
 void EndLine() {
   line[length++] = '\n';
   unsigned long written = 0;
-  WriteFile(GetStdHandle(static_cast<unsigned long>(-11)), line, static_cast<unsigned long>(length),
-            &written, nullptr);
+  WriteFile(GetStdHandle(trovik::test::windows::win32::kStdOutput), line,
+            static_cast<unsigned long>(length), &written, nullptr);
   length = 0;
 }
 

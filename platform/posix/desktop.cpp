@@ -7,63 +7,45 @@
 // pipe. The answer comes through that pipe, never from an exit status, which
 // a host that reaps or ignores children would take from us.
 
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <sys/auxv.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/answer.h"
 #include "platform/posix/dialog/protocol.h"
+#include "platform/posix/dialog_program.h"
 
 namespace {
 
 using trovik::dialog::kAnswerFd;
+using trovik::dialog::Named;
 
-// How long the program may take to reach the display before the library
-// gives up on it: a frozen server or a dead ssh tunnel accepts and never
-// answers.
-const int kConnectMilliseconds = 5000;
+// How long the program may take for each step before the window is shown:
+// from its start to the connection, and from the connection to the window on
+// the screen. A display that stops answering (a frozen server, a dead ssh
+// tunnel) is then given up, and the terminal asks. On X11 GTK takes about 60
+// round trips to the display to connect and 50 more to show the window: 3 s
+// and 2.6 s over a link of 50 ms, 6 s and 5 s over one of 100 ms.
+const int kStepMilliseconds = 10000;
 
-bool IsSet(const char *name) {
-  const char *value = getenv(name);
-  return value != nullptr && *value != '\0';
-}
+// Where the kernel gives no pidfd (before Linux 5.3, or a sandbox that
+// forbids it), how often the program's end is looked for.
+const int kExitPollMilliseconds = 100;
 
-bool DisplayReachable() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
-
-// The program's path: relative to this library's own file in a shared
-// library (TROVIK_DIALOG_FROM_LIBDIR, fixed at configure time, holds for the
-// installed tree and the build tree alike), the configured install path where
-// the library is linked into the executable. Never taken from the
-// environment, nor from argv[0], which whoever starts the host chooses.
-bool DialogPath(char *path, size_t size) {
-  Dl_info info;
-  link_map *map = nullptr;
-  if (dladdr1(reinterpret_cast<void *>(&DialogPath), &info, reinterpret_cast<void **>(&map),
-              RTLD_DL_LINKMAP) == 0 ||
-      map == nullptr) {
-    return false;
-  }
-  if (map->l_name[0] == '\0') {
-    return static_cast<size_t>(snprintf(path, size, "%s", TROVIK_DIALOG_INSTALLED)) < size;
-  }
-  // A relative name would be read against a working directory that may
-  // have changed since the library was loaded.
-  const char *slash = strrchr(map->l_name, '/');
-  if (map->l_name[0] != '/' || slash == nullptr) return false;
-  int directory = static_cast<int>(slash - map->l_name);
-  return static_cast<size_t>(snprintf(path, size, "%.*s/%s", directory, map->l_name,
-                                      TROVIK_DIALOG_FROM_LIBDIR)) < size;
+// A process whose real and effective user or group differ, or that the
+// kernel marked AT_SECURE at exec (setuid, setgid, file capabilities), runs
+// with privileges its caller lacks, and with the caller's environment: GTK
+// would load whatever modules and libraries that environment names. As sudo
+// and ssh treat their askpass helpers, no program is started then.
+bool RunsWithRaisedPrivileges() {
+  return getuid() != geteuid() || getgid() != getegid() || getauxval(AT_SECURE) != 0;
 }
 
 // Standard streams on /dev/null, the pipe's write end as descriptor 3, every
@@ -77,9 +59,9 @@ bool PrepareDescriptors(posix_spawn_file_actions_t *actions, int answerFd) {
 }
 
 // Default dispositions for every signal and an empty mask, whatever the host
-// ignores or blocks (SIGCHLD ignored would break SDL's own wait for its
-// child); a process group of its own, so that the library can end the
-// program with all it started.
+// ignores or blocks (a blocked SIGTERM would keep the program from ending
+// with its host); a process group of its own, so that the library can end
+// the program with all it started.
 bool PrepareAttributes(posix_spawnattr_t *attributes) {
   sigset_t all;
   sigset_t none;
@@ -114,55 +96,106 @@ pid_t StartDialog(const char *path, int answerFd, const char *text, const char *
   return pid;
 }
 
-int MillisecondsSince(const timespec &start) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
-                          (now.tv_nsec - start.tv_nsec) / 1000000);
-}
+// The program as the library waits on it: the read end of the answer pipe,
+// and the program's own end, watched without reaping it, so that an end
+// without an answer is seen at once even while another process holds the
+// pipe's write end (a child the host forked as the program was started).
+class Program {
+ public:
+  Program(pid_t pid, int pipeFd)
+      : pid_(pid), pipe_(pipeFd), pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  ~Program() {
+    if (pidfd_ >= 0) close(pidfd_);
+  }
+  Program(const Program &) = delete;
+  Program &operator=(const Program &) = delete;
 
-// What the program reported next: a byte of its own, or one of these.
-const int kEnded = -1;
-const int kTimedOut = -2;
+  // What the program reported next: a byte of its own, or one of these.
+  static const int kEnded = -1;
+  static const int kTimedOut = -2;
 
-// Waits for the next report, at most `limit` milliseconds (-1: no limit).
-// Signals the host catches do not cut the wait short.
-int NextReport(int fd, int limit) {
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    int left = limit < 0 ? -1 : limit - MillisecondsSince(start);
-    if (limit >= 0 && left < 0) left = 0;
-    pollfd ready = {fd, POLLIN, 0};
-    int n = poll(&ready, 1, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return kTimedOut;
-    if (n < 0) return kEnded;
+  // Waits for the next report, at most `limit` milliseconds (-1: no limit).
+  // Signals the host catches do not cut the wait short.
+  int NextReport(int limit) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      int left = limit < 0 ? -1 : limit - MillisecondsSince(start);
+      if (limit >= 0 && left < 0) left = 0;
+      pollfd ready[2] = {{pipe_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      // Without a pidfd, the wait wakes now and then to look for the end.
+      int timeout = left;
+      if (pidfd_ < 0 && (left < 0 || left > kExitPollMilliseconds)) timeout = kExitPollMilliseconds;
+      int n = poll(ready, pidfd_ >= 0 ? 2 : 1, timeout);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return kEnded;
+      // Ready, the read cannot block, so no signal interrupts it.
+      if (ready[0].revents != 0) return Read();
+      // What the program wrote before it ended is in the pipe by now, but
+      // may have come after the pipe was looked at: the program can answer
+      // and end between the two looks (poll's, then the pidfd's or waitid's).
+      if (pidfd_ >= 0 ? ready[1].revents != 0 : Ended()) return PipeReady() ? Read() : kEnded;
+      if (left == 0) return kTimedOut;
+    }
+  }
+
+  // Ends the program and everything in its process group. It has not ended
+  // (the pidfd or waitid said so just now), so the group is still ours.
+  void EndGroup() { kill(-pid_, SIGKILL); }
+
+  // Our own child only; a host that ignores SIGCHLD has it reaped by the
+  // kernel (ECHILD), one that reaps every child may have taken it already.
+  void Reap() {
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  bool PipeReady() {
+    pollfd pipe = {pipe_, POLLIN, 0};
+    return poll(&pipe, 1, 0) == 1;
+  }
+
+  int Read() {
     unsigned char report;
-    ssize_t got = read(fd, &report, 1);
-    if (got < 0 && errno == EINTR) continue;
-    return got == 1 ? report : kEnded;
+    return read(pipe_, &report, 1) == 1 ? report : kEnded;
   }
-}
 
-// Our own child only; a host that ignores SIGCHLD has it reaped by the
-// kernel (ECHILD), one that reaps every child may have taken it already.
-void Reap(pid_t pid) {
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  // Without a pidfd: ended, or reaped by someone else (ECHILD).
+  bool Ended() {
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0
+               ? errno != EINTR
+               : info.si_pid == pid_;
   }
-}
 
-trovik::Answer AnswerFrom(int fd, pid_t pid) {
-  int connected = NextReport(fd, kConnectMilliseconds);
-  if (connected == kTimedOut) {
-    // The pipe has not ended, so a process of the group still holds it: the
-    // group exists and is still ours to end.
-    kill(-pid, SIGKILL);
-    return trovik::Answer::kCannotAsk;
+  static int MillisecondsSince(const timespec &start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
+                            (now.tv_nsec - start.tv_nsec) / 1000000);
   }
-  // No display, or no locale to draw in.
-  if (connected != trovik::dialog::kReady) return trovik::Answer::kCannotAsk;
-  switch (NextReport(fd, -1)) {
+
+  pid_t pid_;
+  int pipe_;
+  int pidfd_;
+};
+
+// The reports up to the window on the screen, each within its step's time;
+// then the person's answer, with no limit, as with any modal question.
+const char kSteps[] = {trovik::dialog::kConnected, trovik::dialog::kShown};
+
+trovik::Answer AnswerFrom(Program &program) {
+  for (char step : kSteps) {
+    int report = program.NextReport(kStepMilliseconds);
+    if (report == Program::kTimedOut) {
+      program.EndGroup();
+      return trovik::Answer::kCannotAsk;
+    }
+    // No display, or one that went away before the window was shown.
+    if (report != step) return trovik::Answer::kCannotAsk;
+  }
+  switch (program.NextReport(-1)) {
     case trovik::dialog::kYes:
       return trovik::Answer::kYes;
     case trovik::dialog::kNo:
@@ -175,9 +208,10 @@ trovik::Answer AnswerFrom(int fd, pid_t pid) {
 }  // namespace
 
 trovik::Answer trovik::AskOnDesktop(const char *text, const char *caption) {
-  if (!DisplayReachable()) return Answer::kCannotAsk;
-  char path[PATH_MAX];
-  if (!DialogPath(path, sizeof path)) return Answer::kCannotAsk;
+  if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return Answer::kCannotAsk;
+  if (RunsWithRaisedPrivileges()) return Answer::kCannotAsk;
+  const char *path = DialogProgram();
+  if (path == nullptr) return Answer::kCannotAsk;
   Recoded utf8Text(text, kWindows1251, "UTF-8");
   Recoded utf8Caption(caption, kWindows1251, "UTF-8");
   if (utf8Text.get() == nullptr || utf8Caption.get() == nullptr) return Answer::kCannotAsk;
@@ -185,8 +219,12 @@ trovik::Answer trovik::AskOnDesktop(const char *text, const char *caption) {
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return Answer::kCannotAsk;
   pid_t pid = StartDialog(path, pipeFds[1], utf8Text.get(), utf8Caption.get());
   close(pipeFds[1]);  // the program's end: its closing is our end of input
-  Answer answer = pid < 0 ? Answer::kCannotAsk : AnswerFrom(pipeFds[0], pid);
+  Answer answer = Answer::kCannotAsk;
+  if (pid >= 0) {
+    Program program(pid, pipeFds[0]);
+    answer = AnswerFrom(program);
+    program.Reap();
+  }
   close(pipeFds[0]);
-  if (pid >= 0) Reap(pid);
   return answer;
 }

@@ -2,6 +2,9 @@
 // put it; refusal when none could.
 
 #include "platform/question.h"
+
+#include <pthread.h>
+
 #include "platform/posix/answer.h"
 
 namespace {
@@ -15,9 +18,20 @@ const Way kWays[] = {trovik::AskOnDesktop, trovik::AskOnTerminal};
 }  // namespace
 
 bool trovik::AskYesNo(const char *text, const char *caption) {
+  // A thread cancelled while it asks would leave the ways' descriptors open,
+  // the dialog's program unreaped and the terminal in the question's mode:
+  // the cancellation waits until the question has been answered, and acts at
+  // the thread's next cancellation point after.
+  int cancellation = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancellation);
+  bool consent = false;
   for (Way ask : kWays) {
     Answer answer = ask(text, caption);
-    if (answer != Answer::kCannotAsk) return answer == Answer::kYes;
+    if (answer != Answer::kCannotAsk) {
+      consent = answer == Answer::kYes;
+      break;
+    }
   }
-  return false;
+  pthread_setcancelstate(cancellation, nullptr);
+  return consent;
 }

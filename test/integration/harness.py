@@ -12,12 +12,10 @@ import os
 import re
 import select
 import shlex
-import socket
 import struct
 import subprocess
 import tempfile
 import termios
-import threading
 import time
 
 WAIT = 300.0  # seconds for anything to happen before a test gives up
@@ -182,13 +180,15 @@ class Xvfb:
     """A virtual X server on a display number it picks itself (so tests may
     run side by side), stopped on exit."""
 
+    options = ()  # more of the server's options, for a kind of server of its own
+
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             # -noreset: a server that resets as its last client leaves drops
             # the connection of the next one, which may be the dialog's.
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "800x600x24"],
+             "-screen", "0", "800x600x24", *self.options],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -235,45 +235,3 @@ class Xvfb:
             if CAPTION in host.screen:
                 raise AssertionError(f"the terminal was asked instead; stderr {host.stderr()!r}")
         raise AssertionError(f"no viewable window named {title!r}")
-
-
-def unused_display():
-    """A display name no X server answers on."""
-    for number in range(1000, 2000):
-        if not (os.path.exists(f"/tmp/.X11-unix/X{number}") or
-                os.path.exists(f"/tmp/.X{number}-lock")):
-            return f":{number}"
-    raise RuntimeError("no unused display number")
-
-
-class FrozenDisplay:
-    """A display whose server accepts connections and never answers, as a
-    frozen X server or a dead ssh tunnel does: a Unix socket of the test's
-    own where X clients look for display `name`."""
-
-    def __enter__(self):
-        self.name = unused_display()
-        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-        self.path = f"/tmp/.X11-unix/X{self.name[1:]}"
-        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.listener.bind(self.path)
-        self.listener.listen(8)
-        self.accepted = []
-        self._thread = threading.Thread(target=self._accept, daemon=True)
-        self._thread.start()
-        return self
-
-    def _accept(self):
-        while True:
-            try:
-                self.accepted.append(self.listener.accept()[0])
-            except OSError:  # closed by __exit__
-                return
-
-    def __exit__(self, *exc):
-        self.listener.shutdown(socket.SHUT_RDWR)
-        self.listener.close()
-        self._thread.join(timeout=WAIT)
-        os.unlink(self.path)
-        for connection in self.accepted:
-            connection.close()

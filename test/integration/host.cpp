@@ -4,9 +4,11 @@
 // host's input alone. A line written before the question stays in stdio's
 // buffer while it is open, as a host's output often does.
 //
-// Like many real hosts it holds a descriptor open without close-on-exec, and
-// reports on standard error, with its pid, each run of its exit handler and
-// of a static destructor: they must run once, in the host.
+// Like many real hosts it holds descriptors open without close-on-exec (4 and
+// 20), and reports on standard error, with its pid, each run of its exit
+// handler and of a static destructor: they must run once, in the host. After
+// the question it reports how many dialog programs it still has as children
+// (running or unreaped), once those that are ending have ended.
 //   --busy-threads=N  N threads use locales, the heap and tables of their
 //                     own while the question is open
 //   --ignore-sigchld  the host ignores SIGCHLD, as daemons do
@@ -17,6 +19,35 @@
 //                     standard error
 //   --without-stdin   descriptor 0 is closed while the question is open, as in
 //                     a daemon: the library's own descriptors take the lowest
+//   --block-and-ignore-signals
+//                     SIGTERM and SIGUSR1 blocked, SIGHUP and SIGPIPE ignored,
+//                     as servers and shells leave them
+//   --fork-while-starting
+//                     another thread forks a child just as the library starts
+//                     a program (the host's posix_spawn is looked up first):
+//                     the child holds whatever the host had open then, and
+//                     sleeps until the host ends
+//   --fork-and-exec-while-starting
+//                     the same, the child then running cat, which reads from
+//                     that pipe; the host reports "forked PID"
+//   --die-as-the-dialog-starts
+//                     the host reports "started PID" and is killed as soon as the
+//                     library has started a program
+//   --setegid=GID, --seteuid=UID
+//                     the host takes another effective group or user before it
+//                     asks, as a root daemon serving a user does
+//   --without-pidfd   pidfd_open fails (ENOSYS), as under an older kernel or a
+//                     sandbox's system call filter
+//   --answer-as-the-program-ends
+//                     the library's wait looks at the answer pipe just before
+//                     the program writes its last report and ends, and at the
+//                     program's end just after (the host's poll is looked up
+//                     first)
+//   --cancel-asking-thread
+//                     the question is put on a thread of its own, which is
+//                     cancelled (pthread_cancel) when the host gets SIGUSR2;
+//                     the host reports whether it was cancelled and whether
+//                     its descriptors are as before
 //
 // The host as programs that run in terminals are, each reporting on standard
 // error what it saw:
@@ -32,24 +63,36 @@
 //                     is back, and stores 7 = 3, which asks again
 //   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
 //                     ill) or calls abort()
-//   --cancel-the-asking-thread  another thread asks and is cancelled on
-//                     SIGUSR2; the host then stores 7 = 3, which asks again
-//   Where the host asks again it reports whether the descriptors it has open
-//   are those it had before the first question.
+//   --then-ask-again  with --cancel-asking-thread, the host then stores 7 = 3,
+//                     which asks again
+//   With --jump-on-sigint and --cancel-asking-thread the host reports whether
+//   the descriptors it has open are those it had before the first question.
 
 #include <Trovik.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <locale.h>
+#include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stddef.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,32 +207,18 @@ void OnContinue(int) {
   SetAction(SIGTSTP, OnStop);
 }
 
-std::vector<std::string> OpenDescriptors() {
-  std::vector<std::string> names;
-  DIR *dir = opendir("/proc/self/fd");
-  if (dir == nullptr) std::abort();
-  for (dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
-    if (std::atoi(entry->d_name) != dirfd(dir)) names.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  return names;
-}
-
 sigjmp_buf jumpBack;
 
 void JumpBack(int) { siglongjmp(jumpBack, 1); }
 
-sigset_t OnlyUsr2() {
+// SIGUSR2 is blocked in every thread and taken here.
+void WaitForUsr2() {
   sigset_t usr2;
   sigemptyset(&usr2);
   sigaddset(&usr2, SIGUSR2);
-  return usr2;
-}
-
-void WaitForUsr2() {
-  sigset_t usr2 = OnlyUsr2();
   int taken = 0;
-  sigwait(&usr2, &taken);
+  while (sigwait(&usr2, &taken) != 0) {
+  }
 }
 
 void Fault(const std::string &kind) {
@@ -215,27 +244,6 @@ void Fault(const std::string &kind) {
   Report("no fault\n");
 }
 
-void *AskAndGoOn(void *table) {
-  static_cast<CTrovik *>(table)->SetValue(7, 2);
-  pthread_testcancel();
-  Report("asking thread went on\n");
-  return nullptr;
-}
-
-// 7 = 2 on another thread, cancelled while it asks; then 7 = 3 here.
-void AskOnACancelledThread(CTrovik &table) {
-  pthread_t asking;
-  if (pthread_create(&asking, nullptr, AskAndGoOn, &table) != 0) std::abort();
-  WaitForUsr2();
-  pthread_cancel(asking);
-  Report("cancel requested\n");
-  void *result = nullptr;
-  pthread_join(asking, &result);
-  Report(result == PTHREAD_CANCELED ? "asking thread cancelled\n"
-                                    : "asking thread not cancelled\n");
-  table.SetValue(7, 3);
-}
-
 // 7 = 2, left by siglongjmp on SIGINT; then 7 = 3.
 void AskAndJumpOnInterrupt(CTrovik &table) {
   SetAction(SIGINT, JumpBack);
@@ -252,7 +260,206 @@ void AskAndJumpOnInterrupt(CTrovik &table) {
   }
 }
 
+bool dieAsTheDialogStarts = false;
+
+// The program the library started last, and --answer-as-the-program-ends.
+std::atomic<pid_t> dialog{0};
+bool answerAsTheProgramEnds = false;
+std::atomic<bool> answerHidden{false};
+
+// --fork-while-starting: the forking thread and the moment it forks.
+bool forkWhileStarting = false;
+bool forkExecs = false;
+sem_t forkNow;
+sem_t forked;
+int sleepUntilHostEnds[2];  // children read the first, the host holds the second
+
+void ForkWhenAsked() {
+  for (;;) {
+    while (sem_wait(&forkNow) != 0) {
+    }
+    pid_t child = fork();
+    if (child == 0 && forkExecs) {
+      int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(sleepUntilHostEnds[0], 0) < 0 || dup2(null, 1) < 0) _exit(127);
+      execlp("cat", "cat", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    if (child == 0) {
+      close(sleepUntilHostEnds[1]);
+      char byte;
+      while (read(sleepUntilHostEnds[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    if (forkExecs) std::fprintf(stderr, "forked %d\n", static_cast<int>(child));
+    sem_post(&forked);
+  }
+}
+
+// The process's system calls, with pidfd_open failing as where the kernel
+// has none. Set before any thread starts, so that every thread has it.
+bool FailPidfdOpen() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// What /proc/self/fd lists, each descriptor with what it names.
+std::string Descriptors() {
+  std::string listing;
+  DIR *directory = opendir("/proc/self/fd");
+  if (directory == nullptr) return "unreadable";
+  int own = dirfd(directory);
+  for (dirent *entry; (entry = readdir(directory)) != nullptr;) {
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+    char target[256] = {};
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) < 0) continue;
+    listing += std::string(entry->d_name) + " " + target + "\n";
+  }
+  closedir(directory);
+  return listing;
+}
+
+// Children of ours named trovik-dialog: (all of them, those unreaped).
+std::pair<int, int> DialogChildren() {
+  int all = 0;
+  int zombies = 0;
+  DIR *proc = opendir("/proc");
+  if (proc == nullptr) return {-1, -1};
+  for (dirent *entry; (entry = readdir(proc)) != nullptr;) {
+    std::string path = std::string("/proc/") + entry->d_name + "/stat";
+    FILE *file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) continue;
+    char line[512] = {};
+    bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    const char *name_end = read ? std::strrchr(line, ')') : nullptr;
+    char state = 0;
+    int parent = 0;
+    if (name_end == nullptr || std::sscanf(name_end, ") %c %d", &state, &parent) != 2) continue;
+    if (parent == getpid() && std::strstr(line, "(trovik-dialog)") != nullptr) {
+      ++all;
+      zombies += state == 'Z';
+    }
+  }
+  closedir(proc);
+  return {all, zombies};
+}
+
+// Gives a program that has answered a second to end, then reports those
+// still there: none, when the library reaped its own child.
+void ReportDialogChildren() {
+  std::pair<int, int> children = DialogChildren();
+  for (int i = 0; i < 100 && children.first != children.second; ++i) {
+    usleep(10 * 1000);
+    children = DialogChildren();
+  }
+  std::fprintf(stderr, "dialog children left %d\n", children.first);
+}
+
+extern "C" void *AskAndGetCancelled(void *table) {
+  static_cast<CTrovik *>(table)->SetValue(7, 2);
+  pthread_testcancel();  // a cancellation held back while it asked acts here
+  Report("asking thread went on\n");
+  return nullptr;
+}
+
+// --cancel-asking-thread: 7 = 2 on a thread that is cancelled at SIGUSR2.
+bool AskOnACancelledThread(CTrovik *table) {
+  pthread_t asker;
+  if (pthread_create(&asker, nullptr, AskAndGetCancelled, table) != 0) return false;
+  WaitForUsr2();
+  pthread_cancel(asker);
+  Report("cancel requested\n");
+  void *result = nullptr;
+  pthread_join(asker, &result);
+  Report(result == PTHREAD_CANCELED ? "asking thread cancelled\n" : "asking thread not cancelled\n");
+  return true;
+}
+
+// The first byte waiting in `pipe`, left there (tee copies it without
+// reading it), or -1.
+int NextByte(int pipe) {
+  int copy[2];
+  if (pipe2(copy, O_CLOEXEC) != 0) return -1;
+  unsigned char byte = 0;
+  bool peeked = tee(pipe, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && read(copy[0], &byte, 1) == 1;
+  close(copy[0]);
+  close(copy[1]);
+  return peeked ? byte : -1;
+}
+
+// Whether the program ends within a second, as it does once it has answered;
+// it is left unreaped (or to the kernel, where SIGCHLD is ignored).
+bool EndsSoon(pid_t program) {
+  for (int i = 0; i < 100; ++i) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return errno == ECHILD;
+    }
+    if (info.si_pid == program) return true;
+    usleep(10 * 1000);
+  }
+  return false;
 }  // namespace
+
+// The library's posix_spawn, found here before the C library's: with
+// --fork-while-starting the forking thread forks first; with
+// --die-as-the-dialog-starts the host dies after.
+extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
+                           const posix_spawnattr_t *attributes, char *const argv[],
+                           char *const envp[]) {
+  using Spawn = int (*)(pid_t *, const char *, const posix_spawn_file_actions_t *,
+                        const posix_spawnattr_t *, char *const[], char *const[]);
+  static Spawn real = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
+  if (forkWhileStarting) {
+    sem_post(&forkNow);
+    while (sem_wait(&forked) != 0) {
+    }
+  }
+  int started = real(pid, path, actions, attributes, argv, envp);
+  if (started == 0) dialog = *pid;
+  if (dieAsTheDialogStarts && started == 0) {
+    std::fprintf(stderr, "started %d\n", static_cast<int>(*pid));
+    kill(getpid(), SIGKILL);
+  }
+  return started;
+}
+
+// The library's poll, found here before the C library's. With
+// --answer-as-the-program-ends, the answer pipe found holding the program's
+// answer (Y or N, its last report) is reported, once, as not ready, and the
+// program's pidfd (the second descriptor, where there is one) as ready, once
+// the program has ended: what the wait sees when the program writes its
+// answer and ends between the wait's look at the pipe and its look at the
+// program.
+extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
+  using Poll = int (*)(pollfd *, nfds_t, int);
+  static Poll real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
+  int ready = real(fds, count, timeout);
+  struct stat pipe;
+  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 2 ||
+      fds[0].revents == 0 || fstat(fds[0].fd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode)) {
+    return ready;
+  }
+  int report = NextByte(fds[0].fd);
+  if ((report != 'Y' && report != 'N') || !EndsSoon(dialog)) {
+    return ready;
+  }
+  answerHidden = true;
+  fds[0].revents = 0;
+  if (count == 1) return 0;
+  fds[1].revents = POLLIN;
+  return 1;
+}
 
 int main(int argc, char **argv) {
   int threads = 0;
@@ -261,7 +468,8 @@ int main(int argc, char **argv) {
   bool raw = false;
   bool jobControlHandlers = false;
   bool jumpOnSigint = false;
-  bool cancelTheAskingThread = false;
+  bool cancelAskingThread = false;
+  bool askAgain = false;
   std::string fault;
   sigset_t blocked;
   sigemptyset(&blocked);
@@ -291,18 +499,43 @@ int main(int argc, char **argv) {
       jumpOnSigint = true;
     } else if (std::strncmp(argv[i], "--fault-on-sigusr2=", 19) == 0) {
       fault = argv[i] + 19;
-    } else if (std::strcmp(argv[i], "--cancel-the-asking-thread") == 0) {
-      cancelTheAskingThread = true;
+    } else if (std::strcmp(argv[i], "--block-and-ignore-signals") == 0) {
+      sigaddset(&blocked, SIGTERM);
+      sigaddset(&blocked, SIGUSR1);
+      signal(SIGHUP, SIG_IGN);
+      signal(SIGPIPE, SIG_IGN);
+    } else if (std::strcmp(argv[i], "--fork-while-starting") == 0) {
+      forkWhileStarting = true;
+    } else if (std::strcmp(argv[i], "--fork-and-exec-while-starting") == 0) {
+      forkWhileStarting = true;
+      forkExecs = true;
+    } else if (std::strcmp(argv[i], "--die-as-the-dialog-starts") == 0) {
+      dieAsTheDialogStarts = true;
+    } else if (std::strncmp(argv[i], "--setegid=", 10) == 0) {
+      if (setegid(static_cast<gid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
+    } else if (std::strncmp(argv[i], "--seteuid=", 10) == 0) {
+      if (seteuid(static_cast<uid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
+    } else if (std::strcmp(argv[i], "--without-pidfd") == 0) {
+      if (!FailPidfdOpen()) return 1;
+    } else if (std::strcmp(argv[i], "--answer-as-the-program-ends") == 0) {
+      answerAsTheProgramEnds = true;
+    } else if (std::strcmp(argv[i], "--cancel-asking-thread") == 0) {
+      cancelAskingThread = true;
+    } else if (std::strcmp(argv[i], "--then-ask-again") == 0) {
+      askAgain = true;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
     }
   }
   std::atexit([] { ReportExit("exit handler"); });
-  // Inheritable and left open, above the few descriptors a child's setup
-  // replaces anyway.
+  // Inheritable and left open, just above the answer pipe's place in the
+  // program and far above it.
   int inheritable = open("/dev/zero", O_RDONLY);
-  if (inheritable < 0 || dup2(inheritable, 20) < 0 || close(inheritable) != 0) return 1;
+  if (inheritable < 0 || dup2(inheritable, 4) < 0 || dup2(inheritable, 20) < 0 ||
+      close(inheritable) != 0) {
+    return 1;
+  }
   int savedStdin = withoutStdin ? fcntl(0, F_DUPFD_CLOEXEC, 30) : -1;
   if (withoutStdin && (savedStdin < 0 || close(0) != 0)) return 1;
   if (raw || jobControlHandlers) LeaveTerminal(raw);
@@ -312,31 +545,44 @@ int main(int argc, char **argv) {
   }
   // Before any thread starts, so that every thread blocks them; SIGUSR2 is
   // taken by sigwait.
-  if (!fault.empty() || cancelTheAskingThread) sigaddset(&blocked, SIGUSR2);
+  if (!fault.empty() || cancelAskingThread) sigaddset(&blocked, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<size_t>(threads) + 1);
   for (int i = 0; i < threads; ++i) workers.emplace_back(Busy, i);
   if (askOnAThread) workers.emplace_back(AskToo);
   if (!fault.empty()) std::thread(Fault, fault).detach();
+  if (forkWhileStarting) {
+    if (sem_init(&forkNow, 0, 0) != 0 || sem_init(&forked, 0, 0) != 0 ||
+        pipe2(sleepUntilHostEnds, O_CLOEXEC) != 0) {
+      return 1;
+    }
+    std::thread(ForkWhenAsked).detach();
+  }
 
   CTrovik table;
   table.SetValue(7, 1);
   std::printf("asking\n");
-  std::vector<std::string> descriptors = OpenDescriptors();
-  if (cancelTheAskingThread) {
-    AskOnACancelledThread(table);
+  std::string descriptors = Descriptors();
+  if (cancelAskingThread) {
+    if (!AskOnACancelledThread(&table)) return 1;
+    if (askAgain) table.SetValue(7, 3);
   } else if (jumpOnSigint) {
     AskAndJumpOnInterrupt(table);
   } else {
     table.SetValue(7, 2);
   }
-  if (cancelTheAskingThread || jumpOnSigint) {
-    Report(OpenDescriptors() == descriptors ? "descriptors same\n" : "descriptors differ\n");
+  if (cancelAskingThread || jumpOnSigint) {
+    std::string now = Descriptors();
+    std::fprintf(stderr, "descriptors %s\n", now == descriptors ? "as before" : now.c_str());
   }
   if (withoutStdin && (dup2(savedStdin, 0) < 0 || close(savedStdin) != 0)) return 1;
+  if (answerAsTheProgramEnds) {
+    std::fprintf(stderr, "answer seen after the program's end: %s\n", answerHidden ? "yes" : "no");
+  }
   answered = true;
   for (std::thread &worker : workers) worker.join();
+  ReportDialogChildren();
   const int *value = static_cast<const int *>(table.GetValue(7));
   std::printf("value %d\nstdin ", value != nullptr ? *value : -1);
   for (int c = std::getchar(); c != EOF; c = std::getchar()) std::putchar(c);

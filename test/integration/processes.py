@@ -1,8 +1,10 @@
 """What the dialog's processes are doing, read from /proc: who they are, what
 they hold open, and whether they are gone."""
 
+import contextlib
 import ctypes
 import os
+import signal
 import time
 
 DIALOG = "trovik-dialog"
@@ -48,6 +50,35 @@ def dialog_group(host_pid, timeout):
     raise AssertionError(f"the host started no {DIALOG}")
 
 
+def descendants(ancestor):
+    """The pids of the processes below `ancestor`: its children, theirs, and
+    so on (orphans come back to a subreaper)."""
+    parents = {pid: info[2] for pid in all_pids() if (info := status(pid))}
+    found = []
+    for pid in parents:
+        parent = parents.get(pid)
+        while parent is not None and parent != ancestor:
+            parent = parents.get(parent)
+        if parent == ancestor:
+            found.append(pid)
+    return found
+
+
+def with_environment(entry):
+    """The pids of live processes whose environment holds `entry`
+    ("NAME=value"): what a session started, whoever became their parent."""
+    found = []
+    for pid in all_pids():
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                entries = environ.read().split(b"\0")
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            continue
+        if entry.encode() in entries and alive(pid):
+            found.append(pid)
+    return found
+
+
 def alive(pid):
     """A process that exists and is no zombie."""
     info = status(pid)
@@ -61,6 +92,14 @@ def reap(pids):
             os.waitpid(pid, os.WNOHANG)
         except ChildProcessError:
             pass
+
+
+def end(pids):
+    """Kills those of `pids` still there (a test's leftovers), and reaps them."""
+    for pid in pids:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+    reap(pids)
 
 
 def leftover_dialogs(*parents):

@@ -19,18 +19,20 @@ deb() { echo "$debs/${1}_${version}_$(dpkg --print-architecture).deb"; }
 
 # package: files it must hold (paths under /usr)
 declare -A holds=(
-  [libtrovik1]="lib/$arch/libtrovik.so.1 libexec/trovik/trovik-dialog"
+  [libtrovik1]="lib/$arch/libtrovik.so.1"
+  [trovik-dialog]="libexec/trovik/trovik-dialog"
   [libtrovik-dev]="include/Trovik.h lib/$arch/libtrovik.so lib/$arch/libtrovik.a
     lib/$arch/cmake/Trovik/TrovikConfig.cmake lib/$arch/pkgconfig/trovik.pc"
   [trovik-shell]="bin/trovik-shell share/man/man1/trovik-shell.1.gz")
 # package: extended regular expression its Depends must match
 declare -A depends=(
-  [libtrovik1]="^libc6 .*libsdl2-2\.0-0 .*libstdc\+\+6"
+  [libtrovik1]="^libc6 .*libstdc\+\+6"
+  [trovik-dialog]="(^|, )libgtk-3-0 \("
   [libtrovik-dev]="^libtrovik1 \(= $version\)$"
   [trovik-shell]="^libtrovik1 \(>= $version\), libc6 ")
 
 root=$work/root
-for package in libtrovik1 libtrovik-dev trovik-shell; do
+for package in libtrovik1 trovik-dialog libtrovik-dev trovik-shell; do
   file=$(deb "$package")
   [ -f "$file" ] || { fail "$file: missing"; continue; }
   dpkg-deb -x "$file" "$root"
@@ -41,13 +43,20 @@ for package in libtrovik1 libtrovik-dev trovik-shell; do
   grep -Eq "${depends[$package]}" <<<"$(dpkg-deb -f "$file" Depends)" ||
     fail "$package: Depends '$(dpkg-deb -f "$file" Depends)' does not match '${depends[$package]}'"
 done
+# The library works without a desktop: no GUI library among its dependencies,
+# and its dialog only recommended.
+if grep -Eiq 'gtk|sdl|x11|xcb|wayland|trovik-dialog' <<<"$(dpkg-deb -f "$(deb libtrovik1)" Depends)"; then
+  fail "libtrovik1: depends on a GUI library: $(dpkg-deb -f "$(deb libtrovik1)" Depends)"
+fi
+[ "$(dpkg-deb -f "$(deb libtrovik1)" Recommends)" = "trovik-dialog (= $version)" ] ||
+  fail "libtrovik1: Recommends '$(dpkg-deb -f "$(deb libtrovik1)" Recommends)', not trovik-dialog (= $version)"
 dpkg-deb --ctrl-tarfile "$(deb libtrovik1)" | tar -xO ./shlibs | grep -qx "libtrovik 1 libtrovik1 (>= $version)" ||
   fail "libtrovik1: no shlibs entry for libtrovik.so.1"
 # The loader's cache is refreshed by dpkg's trigger alone; no package runs a
 # script of its own.
 dpkg-deb --ctrl-tarfile "$(deb libtrovik1)" | tar -xO ./triggers | grep -qx "activate-noawait ldconfig" ||
   fail "libtrovik1: does not activate the ldconfig trigger"
-for package in libtrovik1 libtrovik-dev trovik-shell; do
+for package in libtrovik1 trovik-dialog libtrovik-dev trovik-shell; do
   scripts=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar -t | grep -E '/(pre|post)(inst|rm)$' || true)
   [ -z "$scripts" ] || fail "$package: maintainer scripts ${scripts//$'\n'/ }"
 done
@@ -61,7 +70,7 @@ head -1 "$root/usr/share/doc/libtrovik1/copyright" | grep -q '^Format: https://w
 # Its other reports are printed. (Running as root, it says so; that line is
 # left out.)
 report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
-  "$(deb libtrovik1)" "$(deb libtrovik-dev)" "$(deb trovik-shell)" 2>&1) ||
+  "$(deb libtrovik1)" "$(deb trovik-dialog)" "$(deb libtrovik-dev)" "$(deb trovik-shell)" 2>&1) ||
   fail "lintian reports errors or warnings"
 grep -v 'root privileges' <<<"$report" || true
 

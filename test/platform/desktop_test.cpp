@@ -1,7 +1,8 @@
 // The desktop question in a child process, with a display named that does not
 // exist and the dialog program at its configured install path, absent here:
 // nothing can be shown. What is checked is what the question does on its way
-// to the program, each allocation point of it failing in turn.
+// to the program: whether it starts one for the displays named, and each
+// allocation point failing in turn.
 
 #include <poll.h>
 #include <signal.h>
@@ -37,6 +38,7 @@ struct DesktopReport {
   long writes = 0;
   bool same_descriptors = false;
   long spawns = 0;
+  long inheritable_pipe_ends = 0;
   char caption[256] = {};  // as given to the last program started
   char text[256] = {};
 };
@@ -58,12 +60,27 @@ std::vector<std::string> Descriptors() {
   return fds;
 }
 
-[[noreturn]] void RunChild(long fail_allocation, int report, int output) {
+// The displays named in the child's environment; null leaves a variable unset.
+struct Displays {
+  const char *x11;
+  const char *wayland;
+};
+const Displays kX11Only = {":999", nullptr};  // no server there
+
+void Name(const char *variable, const char *value) {
+  if (value == nullptr) {
+    unsetenv(variable);
+  } else {
+    setenv(variable, value, 1);
+  }
+}
+
+[[noreturn]] void RunChild(long fail_allocation, Displays displays, int report, int output) {
   dup2(output, STDOUT_FILENO);
   dup2(output, STDERR_FILENO);
   close(output);
-  setenv("DISPLAY", ":999", 1);  // no server there
-  unsetenv("WAYLAND_DISPLAY");
+  Name("DISPLAY", displays.x11);
+  Name("WAYLAND_DISPLAY", displays.wayland);
   setenv("LC_ALL", "C.UTF-8", 1);
   std::vector<std::string> before = Descriptors();
   trovik_test::WatchAllocations(fail_allocation);
@@ -76,6 +93,7 @@ std::vector<std::string> Descriptors() {
   result.writes = trovik_test::Writes();
   result.same_descriptors = Descriptors() == before;
   result.spawns = trovik_test::Spawns();
+  result.inheritable_pipe_ends = trovik_test::InheritablePipeEndsAtSpawn();
   snprintf(result.caption, sizeof result.caption, "%s", trovik_test::SpawnArgument(1));
   snprintf(result.text, sizeof result.text, "%s", trovik_test::SpawnArgument(2));
   bool written = write(report, &result, sizeof result) == sizeof result;
@@ -84,7 +102,7 @@ std::vector<std::string> Descriptors() {
 
 // Asks in a child, so that neither its environment nor a failure it causes
 // reaches the other tests.
-Asked AskInChild(long fail_allocation) {
+Asked AskInChild(long fail_allocation, Displays displays = kX11Only) {
   int report[2];
   int output[2];
   if (pipe(report) != 0 || pipe(output) != 0) abort();
@@ -92,7 +110,7 @@ Asked AskInChild(long fail_allocation) {
   if (pid == 0) {
     close(report[0]);
     close(output[0]);
-    RunChild(fail_allocation, report[1], output[1]);
+    RunChild(fail_allocation, displays, report[1], output[1]);
   }
   close(report[1]);
   close(output[1]);
@@ -128,7 +146,35 @@ TEST(DesktopAllocationFailure, CleanRunStartsTheProgramWithUtf8) {
   EXPECT_EQ(asked.report.spawns, 1);
   EXPECT_EQ(asked.report.caption, kUtf8Caption);
   EXPECT_EQ(asked.report.text, kUtf8Text);
+  EXPECT_EQ(asked.report.inheritable_pipe_ends, 0) << "the answer pipe is not close-on-exec";
   ExpectRefusedLeavingNothing(asked);
+}
+
+// A program is started only where a display is named: an empty variable
+// names none.
+TEST(DesktopDisplays, ProgramStartedOnlyForANamedDisplay) {
+  struct Case {
+    const char *name;
+    Displays displays;
+    long spawns;
+  };
+  const Case kCases[] = {
+      {"X11 alone", {":999", nullptr}, 1},
+      {"Wayland alone", {nullptr, "wayland-999"}, 1},
+      {"both", {":999", "wayland-999"}, 1},
+      {"X11 and an empty Wayland", {":999", ""}, 1},
+      {"an empty Wayland and an unset X11", {nullptr, ""}, 0},
+      {"an empty X11 and an unset Wayland", {"", nullptr}, 0},
+      {"both empty", {"", ""}, 0},
+      {"neither", {nullptr, nullptr}, 0},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Asked asked = AskInChild(-1, c.displays);
+    ASSERT_TRUE(asked.reported);
+    EXPECT_EQ(asked.report.spawns, c.spawns);
+    ExpectRefusedLeavingNothing(asked);
+  }
 }
 
 // Each allocation point failing in turn: no program started with a text

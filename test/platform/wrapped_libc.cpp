@@ -4,6 +4,7 @@
 #include "test/platform/wrapped_libc.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
 #include <spawn.h>
@@ -39,6 +40,10 @@ std::atomic<long> g_writes{0};
 std::atomic<long> g_watched_writes{0};
 std::atomic<long> g_fail_writes_after{-1};
 std::atomic<long> g_spawns{0};
+// The descriptors pipe2 made while watched, and how many of them a program
+// started meanwhile could have inherited.
+std::atomic<int> g_pipe_ends[2] = {-1, -1};
+std::atomic<long> g_inheritable_at_spawn{0};
 
 // Kept without allocating: the copy must not count as the platform's.
 const int kSpawnArguments = 3;
@@ -67,6 +72,8 @@ void trovik_test::WatchAllocations(long fail_at) {
   g_outstanding = 0;
   g_watched_writes = 0;
   g_spawns = 0;
+  g_pipe_ends[0] = g_pipe_ends[1] = -1;
+  g_inheritable_at_spawn = 0;
   g_watching = true;
 }
 
@@ -81,6 +88,8 @@ long trovik_test::Writes() { return g_watched_writes; }
 long trovik_test::Spawns() { return g_spawns; }
 
 const char *trovik_test::SpawnArgument(int index) { return g_spawn_arguments[index]; }
+
+long trovik_test::InheritablePipeEndsAtSpawn() { return g_inheritable_at_spawn; }
 
 void trovik_test::SetPartialWrites(bool on) {
   g_partial_writes = on;
@@ -131,7 +140,12 @@ int __wrap_pipe2(int fds[2], int flags) {
     errno = EMFILE;
     return -1;
   }
-  return __real_pipe2(fds, flags);
+  int made = __real_pipe2(fds, flags);
+  if (made == 0 && g_watching) {
+    g_pipe_ends[0] = fds[0];
+    g_pipe_ends[1] = fds[1];
+  }
+  return made;
 }
 
 ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
@@ -155,6 +169,10 @@ int __wrap_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_acti
   if (g_watching) {
     ++g_spawns;
     RecordSpawnArguments(argv);
+    for (const std::atomic<int> &end : g_pipe_ends) {
+      int flags = end >= 0 ? fcntl(end, F_GETFD) : FD_CLOEXEC;
+      if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ++g_inheritable_at_spawn;
+    }
   }
   return __real_posix_spawn(pid, path, actions, attributes, argv, envp);
 }

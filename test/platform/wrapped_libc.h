@@ -29,6 +29,11 @@ long Writes();             // write() calls while watched
 long Spawns();
 const char *SpawnArgument(int index);
 
+// How many ends of the last pipe made while watched were inheritable, not
+// close-on-exec, when a program was started: a program the host starts
+// meanwhile would hold them.
+long InheritablePipeEndsAtSpawn();
+
 // While on, each write() writes at most one byte, and every other call is
 // interrupted (EINTR) before it writes anything.
 void SetPartialWrites(bool on);

@@ -8,8 +8,8 @@
 set -euo pipefail
 shell=$(realpath "$1")
 version=$2
-# shellcheck source=test/scratch.sh
-. "$(dirname "$0")/../scratch.sh"
+# shellcheck source=test/common/scratch.sh
+. "$(dirname "$0")/../common/scratch.sh"
 cd "$work"
 
 printf 'set 1 1\nset 1 2\nget 1\n' >good.in
@@ -36,7 +36,7 @@ expect() {
   local got=0
   : >out
   # shellcheck disable=SC2086  # the wrapper is a command line of its own
-  env -u DISPLAY -u WAYLAND_DISPLAY setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" \
+  setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" \
     <"$in" >"${to:-out}" 2>err.all || got=$?
   grep -v '^==[0-9]*==' err.all >err || true  # valgrind's own lines
   local problems=()

@@ -7,8 +7,8 @@
 set -euo pipefail
 shell=$1
 cases=$2
-# shellcheck source=test/scratch.sh
-. "$(dirname "$0")/../scratch.sh"
+# shellcheck source=test/common/scratch.sh
+. "$(dirname "$0")/../common/scratch.sh"
 
 # Runs the shell with the given arguments and standard input, expecting the
 # given exit status.
@@ -16,7 +16,7 @@ run() {
   local expected=$1 input=$2 status=0
   shift 2
   # shellcheck disable=SC2086  # the wrapper is a command line of its own
-  env -u DISPLAY -u WAYLAND_DISPLAY setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" \
+  setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" \
     <"$input" >"$work/out" 2>"$work/err.all" || status=$?
   grep -v '^==[0-9]*==' "$work/err.all" >"$work/err" || true  # valgrind's own lines
   if [[ $status != "$expected" ]]; then

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "test/support/cases.h"
+#include "test/common/cases.h"
 
 namespace trovik::shell {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "text.h"
 
+namespace trovik::test::windows {
 namespace {
 
 // IMAGE_IMPORT_DESCRIPTOR: one imported DLL, its names and its address slots.
@@ -38,7 +39,7 @@ const ImportedDll *FirstImport(const unsigned char *base) {
 
 }  // namespace
 
-void *imports::Replace(Handle module, const char *dll, const char *function, void *replacement) {
+void *ReplaceImport(Handle module, const char *dll, const char *function, void *replacement) {
   unsigned char *base = static_cast<unsigned char *>(module);
   for (const ImportedDll *at = FirstImport(base); at->dll != 0; ++at) {
     if (!SameDll(reinterpret_cast<const char *>(base + at->dll), dll)) continue;
@@ -47,7 +48,7 @@ void *imports::Replace(Handle module, const char *dll, const char *function, voi
     for (; *names != 0; ++names, ++slots) {
       if ((*names & kByOrdinal) != 0) continue;
       // IMAGE_IMPORT_BY_NAME: a two-byte hint, then the name.
-      if (!text::Same(reinterpret_cast<const char *>(base + *names + 2), function)) continue;
+      if (!SameText(reinterpret_cast<const char *>(base + *names + 2), function)) continue;
       Dword was = 0;
       if (VirtualProtect(slots, sizeof *slots, win32::kReadWrite, &was) == 0) return nullptr;
       void *before = *slots;
@@ -58,3 +59,5 @@ void *imports::Replace(Handle module, const char *dll, const char *function, voi
   }
   return nullptr;
 }
+
+}  // namespace trovik::test::windows

@@ -6,13 +6,13 @@
 
 #include "win32.h"
 
-namespace imports {
+namespace trovik::test::windows {
 
 // From now on the module's calls to `function` of `dll` (imported by name)
 // reach `replacement`. Returns what they reached before, or null when the
 // module does not import it.
-void *Replace(Handle module, const char *dll, const char *function, void *replacement);
+void *ReplaceImport(Handle module, const char *dll, const char *function, void *replacement);
 
-}  // namespace imports
+}  // namespace trovik::test::windows
 
 #endif  // TROVIK_TEST_WINDOWS_IMPORTS_H

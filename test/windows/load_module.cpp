@@ -5,6 +5,7 @@
 #include "report.h"
 #include "win32.h"
 
+namespace trovik::test::windows {
 namespace {
 
 const char kModule[] = "Trovik.dll";
@@ -46,3 +47,5 @@ void RunTests() {
   LoadAndFree("first load");
   LoadAndFree("second load");
 }
+
+}  // namespace trovik::test::windows

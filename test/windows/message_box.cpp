@@ -7,6 +7,7 @@
 #include "text.h"
 #include "win32.h"
 
+namespace trovik::test::windows {
 namespace {
 
 const unsigned kCyrillicCodePage = 1251;
@@ -20,7 +21,7 @@ Handle watcher = nullptr;
 
 bool IsClass(Handle window, const char *name) {
   char found[64];
-  return GetClassNameA(window, found, sizeof found) > 0 && text::Same(found, name);
+  return GetClassNameA(window, found, sizeof found) > 0 && SameText(found, name);
 }
 
 bool IsVisible(Handle window) {
@@ -58,15 +59,14 @@ void CheckControls(Handle box) {
 // the table handed them over, which 8-bit tools there read back.
 void CheckWords(Handle box) {
   wchar_t read[256];
-  CHECK(GetWindowTextW(box, read, 256) > 0 && text::Same(read, text::kCaptionRead), kWhere);
-  CHECK(GetDlgItemTextW(box, win32::kStaticText, read, 256) > 0 &&
-            text::Same(read, text::kQuestionRead),
+  CHECK(GetWindowTextW(box, read, 256) > 0 && SameText(read, kCaptionRead), kWhere);
+  CHECK(GetDlgItemTextW(box, win32::kStaticText, read, 256) > 0 && SameText(read, kQuestionRead),
         kWhere);
   if (GetACP() != kCyrillicCodePage) return;
   char bytes[256];
-  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && text::Same(bytes, text::kCaption), kWhere);
+  CHECK(GetWindowTextA(box, bytes, sizeof bytes) > 0 && SameText(bytes, kCaption), kWhere);
   CHECK(GetDlgItemTextA(box, win32::kStaticText, bytes, sizeof bytes) > 0 &&
-            text::Same(bytes, text::kQuestion),
+            SameText(bytes, kQuestion),
         kWhere);
 }
 
@@ -121,18 +121,20 @@ unsigned __stdcall Watch(void *) {
 
 }  // namespace
 
-void box::StartWatching() {
+void StartAnswering() {
   watcher = CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
   CHECK(watcher != nullptr, "message box watcher starts");
 }
 
-void box::StopWatching() {
+void StopAnswering() {
   if (watcher == nullptr) return;
   __atomic_store_n(&stopping, 1, __ATOMIC_SEQ_CST);
   WaitForSingleObject(watcher, win32::kInfinite);
   CloseHandle(watcher);
 }
 
-void box::AnswerWith(int button) { __atomic_store_n(&answer, button, __ATOMIC_SEQ_CST); }
+void AnswerWith(int button) { __atomic_store_n(&answer, button, __ATOMIC_SEQ_CST); }
 
-int box::Answered() { return __atomic_load_n(&answered, __ATOMIC_SEQ_CST); }
+int BoxesAnswered() { return __atomic_load_n(&answered, __ATOMIC_SEQ_CST); }
+
+}  // namespace trovik::test::windows

@@ -4,18 +4,18 @@
 #ifndef TROVIK_TEST_WINDOWS_MESSAGE_BOX_H
 #define TROVIK_TEST_WINDOWS_MESSAGE_BOX_H
 
-namespace box {
+namespace trovik::test::windows {
 
-void StartWatching();
-void StopWatching();
+void StartAnswering();
+void StopAnswering();
 
 // The button (IDYES or IDNO) that answers every box from now on.
 void AnswerWith(int button);
 
 // How many boxes were answered since the start. A box is counted before it
 // is answered, so the count is current once SetValue has returned.
-int Answered();
+int BoxesAnswered();
 
-}  // namespace box
+}  // namespace trovik::test::windows
 
 #endif  // TROVIK_TEST_WINDOWS_MESSAGE_BOX_H

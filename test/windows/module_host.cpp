@@ -27,6 +27,7 @@ void *memset(void *to, int byte, trovik::Size size);
 
 inline void *operator new(trovik::Size, void *where) noexcept { return where; }
 
+namespace trovik::test::windows {
 namespace {
 
 // A module's HeapAlloc and HeapFree routed through here: in Trovik.dll, or
@@ -72,15 +73,15 @@ class Heap {
  public:
   explicit Heap(Handle module) : module_(module) {
     realAllocate = reinterpret_cast<Allocator>(
-        imports::Replace(module, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(&Allocate)));
+        ReplaceImport(module, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(&Allocate)));
     realRelease = reinterpret_cast<Releaser>(
-        imports::Replace(module, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(&Release)));
+        ReplaceImport(module, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(&Release)));
     CHECK(realAllocate != nullptr && realRelease != nullptr, "the heap routed");
     FailAfter(-1);
   }
   ~Heap() {
-    imports::Replace(module_, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(realAllocate));
-    imports::Replace(module_, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(realRelease));
+    ReplaceImport(module_, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(realAllocate));
+    ReplaceImport(module_, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(realRelease));
   }
   Heap(const Heap &) = delete;
   Heap &operator=(const Heap &) = delete;
@@ -461,3 +462,5 @@ void RunTests() {
   StringsAtTheEndOfAPage();
   TablesOnSeparateThreads();
 }
+
+}  // namespace trovik::test::windows

@@ -6,9 +6,10 @@
 #include "report.h"
 #include "win32.h"
 
+namespace trovik::test::windows {
 namespace {
 
-bool Check(bool ok, const char *what) { return report::Check(ok, what, "packed host"); }
+bool Check(bool ok, const char *what) { return CountCheck(ok, what, "packed host"); }
 
 void *Allocate(packed_tables::Size size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
@@ -21,6 +22,8 @@ void RunTests() {
   wsprintfA(line, "sizeof(CTrovik) %u, a pointer after a char at %u",
             static_cast<unsigned>(packed_tables::TableSize()),
             static_cast<unsigned>(packed_tables::PointerAlignment()));
-  report::Line(line);
+  ReportLine(line);
   packed_tables::Run({Check, Allocate, Release});
 }
+
+}  // namespace trovik::test::windows

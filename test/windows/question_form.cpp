@@ -1,5 +1,5 @@
 // Trovik.dll's calls to the message box, the decoder and the heap are routed
-// through here (imports::Replace) and passed on, so the tests see which form
+// through here (ReplaceImport) and passed on, so the tests see which form
 // of the box is called and with what, can make the decoding fail at each
 // step, and see every UTF-16 copy of the words given back.
 
@@ -12,6 +12,7 @@
 #include "text.h"
 #include "win32.h"
 
+namespace trovik::test::windows {
 namespace {
 
 typedef int(__stdcall *BoxA)(Handle, const char *, const char *, unsigned);
@@ -43,7 +44,7 @@ void *copies[2] = {nullptr, nullptr};
 int __stdcall WatchedBoxA(Handle owner, const char *words, const char *caption, unsigned type) {
   ++callsA;
   CHECK(owner == nullptr && type == win32::kYesNo, "MessageBoxA: no owner, MB_YESNO");
-  CHECK(text::Same(words, text::kQuestion) && text::Same(caption, text::kCaption),
+  CHECK(SameText(words, kQuestion) && SameText(caption, kCaption),
         "MessageBoxA: the Windows-1251 bytes as they are");
   return realBoxA(owner, words, caption, type);
 }
@@ -52,7 +53,7 @@ int __stdcall WatchedBoxW(Handle owner, const wchar_t *words, const wchar_t *cap
                           unsigned type) {
   ++callsW;
   CHECK(owner == nullptr && type == win32::kYesNo, "MessageBoxW: no owner, MB_YESNO");
-  CHECK(text::Same(words, text::kQuestionRead) && text::Same(caption, text::kCaptionRead),
+  CHECK(SameText(words, kQuestionRead) && SameText(caption, kCaptionRead),
         "MessageBoxW: the words decoded from Windows-1251");
   return realBoxW(owner, words, caption, type);
 }
@@ -91,7 +92,7 @@ int __stdcall WatchedReleaser(Handle heap, Dword flags, void *block) {
 template <class Function>
 void Route(Handle module, const char *dll, const char *name, Function &real, Function watched) {
   real = reinterpret_cast<Function>(
-      imports::Replace(module, dll, name, reinterpret_cast<void *>(watched)));
+      ReplaceImport(module, dll, name, reinterpret_cast<void *>(watched)));
   CHECK(real != nullptr, name);
 }
 
@@ -106,12 +107,12 @@ class Routed {
     Route(module_, "KERNEL32.dll", "HeapFree", realReleaser, &WatchedReleaser);
   }
   ~Routed() {
-    imports::Replace(module_, "USER32.dll", "MessageBoxA", reinterpret_cast<void *>(realBoxA));
-    imports::Replace(module_, "USER32.dll", "MessageBoxW", reinterpret_cast<void *>(realBoxW));
-    imports::Replace(module_, "KERNEL32.dll", "MultiByteToWideChar",
-                     reinterpret_cast<void *>(realDecoder));
-    imports::Replace(module_, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(realAllocator));
-    imports::Replace(module_, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(realReleaser));
+    ReplaceImport(module_, "USER32.dll", "MessageBoxA", reinterpret_cast<void *>(realBoxA));
+    ReplaceImport(module_, "USER32.dll", "MessageBoxW", reinterpret_cast<void *>(realBoxW));
+    ReplaceImport(module_, "KERNEL32.dll", "MultiByteToWideChar",
+                  reinterpret_cast<void *>(realDecoder));
+    ReplaceImport(module_, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(realAllocator));
+    ReplaceImport(module_, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(realReleaser));
   }
   Routed(const Routed &) = delete;
   Routed &operator=(const Routed &) = delete;
@@ -135,12 +136,12 @@ Outcome ReplaceAnswered(Failure how) {
   sizings = 0;
   copyNext = false;
   callsA = callsW = 0;
-  box::AnswerWith(win32::kYes);
-  int before = box::Answered();
+  AnswerWith(win32::kYes);
+  int before = BoxesAnswered();
   t.SetValue(1, 20);
   failure = Failure::kNone;
   int *value = static_cast<int *>(t.GetValue(1));
-  return {callsA, callsW, box::Answered() - before, value != nullptr && *value == 20};
+  return {callsA, callsW, BoxesAnswered() - before, value != nullptr && *value == 20};
 }
 
 }  // namespace
@@ -180,3 +181,5 @@ void UndecodableQuestionIsRefused() {
     CHECK(copiesHeld == 0, c.name);
   }
 }
+
+}  // namespace trovik::test::windows

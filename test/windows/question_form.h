@@ -4,8 +4,12 @@
 #ifndef TROVIK_TEST_WINDOWS_QUESTION_FORM_H
 #define TROVIK_TEST_WINDOWS_QUESTION_FORM_H
 
+namespace trovik::test::windows {
+
 // Runs while the message-box watcher answers.
 void QuestionTakesTheCodePagesForm();
 void UndecodableQuestionIsRefused();
+
+}  // namespace trovik::test::windows
 
 #endif  // TROVIK_TEST_WINDOWS_QUESTION_FORM_H

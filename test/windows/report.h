@@ -4,20 +4,21 @@
 #ifndef TROVIK_TEST_WINDOWS_REPORT_H
 #define TROVIK_TEST_WINDOWS_REPORT_H
 
-namespace report {
+namespace trovik::test::windows {
 
 // Writes one line.
-void Line(const char *text);
+void ReportLine(const char *text);
 
 // Counts a check; a failed one is reported with `what` and the case it
 // belongs to.
-bool Check(bool ok, const char *what, const char *where);
+bool CountCheck(bool ok, const char *what, const char *where);
 
 // Prints the summary line and returns the exit code: 0 only when all passed.
-int Finish();
+int FinishReport();
 
-}  // namespace report
+}  // namespace trovik::test::windows
 
-#define CHECK(condition, where) report::Check((condition), #condition, (where))
+#define CHECK(condition, where) \
+  ::trovik::test::windows::CountCheck((condition), #condition, (where))
 
 #endif  // TROVIK_TEST_WINDOWS_REPORT_H

@@ -6,7 +6,9 @@
 #include "report.h"
 #include "win32.h"
 
+namespace trovik::test::windows {
 void RunTests();  // each host program defines its tests
+}  // namespace trovik::test::windows
 
 namespace {
 
@@ -44,8 +46,8 @@ extern "C" int __cdecl atexit(Handler handler) {
 
 extern "C" void HostStart() {
   RunInitializers();
-  RunTests();
-  int code = report::Finish();
+  trovik::test::windows::RunTests();
+  int code = trovik::test::windows::FinishReport();
   RunExitHandlers();
   ExitProcess(static_cast<unsigned>(code));
 }

@@ -11,11 +11,12 @@
 
 inline void *operator new(decltype(sizeof 0), void *where) noexcept { return where; }
 
+namespace trovik::test::windows {
 namespace {
 
 CTrovik staticTable;  // constructed by the startup's initializers
 
-bool SameText(const void *a, const char *b) { return text::Same(static_cast<const char *>(a), b); }
+bool HoldsText(const void *a, const char *b) { return SameText(static_cast<const char *>(a), b); }
 
 bool IntIs(void *value, int expected) {
   return value != nullptr && *static_cast<int *>(value) == expected;
@@ -24,9 +25,9 @@ bool IntIs(void *value, int expected) {
 // Runs `change` and tells how many questions it put.
 template <class Change>
 int QuestionsDuring(Change change) {
-  int before = box::Answered();
+  int before = BoxesAnswered();
   change();
-  return box::Answered() - before;
+  return BoxesAnswered() - before;
 }
 
 // Every exported member but the constructor and destructor, none of which may
@@ -46,15 +47,15 @@ void UseEveryMember(CTrovik &t, const char *where) {
   });
   CHECK(asked == 0, where);
   CHECK(t.GetMax() == 5 && t.GetInt() == 3 && t.GetStr() == 2, where);
-  CHECK(IntIs(t.GetValue(4), 40) && SameText(t.GetValue(9), "nine"), where);
-  CHECK(IntIs(t.GetValue("x"), 1) && SameText(t.GetValue("y"), "why"), where);
+  CHECK(IntIs(t.GetValue(4), 40) && HoldsText(t.GetValue(9), "nine"), where);
+  CHECK(IntIs(t.GetValue("x"), 1) && HoldsText(t.GetValue("y"), "why"), where);
   CHECK(t.GetType(2) == TYPE_INT && t.GetType(9) == TYPE_STR, where);
   CHECK(t.GetType("x") == TYPE_INT && t.GetType("y") == TYPE_STR, where);
 
   int *ints = t.GetKeyInt();
   CHECK(ints != nullptr && ints[0] == 4 && ints[1] == 2 && ints[2] == 9, where);
   char **strings = t.GetKeyStr();
-  CHECK(strings != nullptr && SameText(strings[0], "x") && SameText(strings[1], "y"), where);
+  CHECK(strings != nullptr && HoldsText(strings[0], "x") && HoldsText(strings[1], "y"), where);
 
   CHECK(t.DelKey(2) && !t.DelKey(2), where);
   CHECK(t.DelKey("y") && !t.DelKey("y") && !t.DelKey(10), where);
@@ -155,8 +156,12 @@ void TablesAreIndependent() {
   a.SetValue("s", "t");
   CHECK(b.GetMax() == 0 && b.GetValue(1) == nullptr && b.GetType("s") == TYPE_NONE, where);
   CHECK(QuestionsDuring([&b] { b.SetValue(1, "other"); }) == 0, where);
-  CHECK(IntIs(a.GetValue(1), 10) && SameText(b.GetValue(1), "other"), where);
-  CHECK(a.GetKeyStr() != b.GetKeyStr() && a.GetStr() == 1 && b.GetStr() == 0, where);
+  CHECK(IntIs(a.GetValue(1), 10) && HoldsText(b.GetValue(1), "other"), where);
+  b.SetValue("u", 2);
+  // Each table's key list is its own: taking the other's leaves it as it was.
+  char **aKeys = a.GetKeyStr();
+  char **bKeys = b.GetKeyStr();
+  CHECK(HoldsText(aKeys[0], "s") && HoldsText(bKeys[0], "u") && a.GetStr() == 1, where);
   CHECK(b.DelKey(1) && a.GetType(1) == TYPE_INT, where);
 }
 
@@ -180,17 +185,17 @@ const QuestionCase kQuestionCases[] = {
     {"integer key moves to a string value, Yes", [](CTrovik &t) { t.SetValue(7, 1); },
      [](CTrovik &t) { t.SetValue(7, "seven"); }, win32::kYes,
      [](CTrovik &t) {
-       return t.GetType(7) == TYPE_STR && SameText(t.GetValue(7), "seven") && t.GetInt() == 1;
+       return t.GetType(7) == TYPE_STR && HoldsText(t.GetValue(7), "seven") && t.GetInt() == 1;
      }},
     {"integer key moves to a string value, No", [](CTrovik &t) { t.SetValue(7, 1); },
      [](CTrovik &t) { t.SetValue(7, "seven"); }, win32::kNo,
      [](CTrovik &t) { return t.GetType(7) == TYPE_INT && IntIs(t.GetValue(7), 1); }},
     {"string value replaced, Yes", [](CTrovik &t) { t.SetValue("k", "old"); },
      [](CTrovik &t) { t.SetValue("k", "new"); }, win32::kYes,
-     [](CTrovik &t) { return SameText(t.GetValue("k"), "new") && t.GetMax() == 1; }},
+     [](CTrovik &t) { return HoldsText(t.GetValue("k"), "new") && t.GetMax() == 1; }},
     {"string value replaced, No", [](CTrovik &t) { t.SetValue("k", "old"); },
      [](CTrovik &t) { t.SetValue("k", "new"); }, win32::kNo,
-     [](CTrovik &t) { return SameText(t.GetValue("k"), "old") && t.GetMax() == 1; }},
+     [](CTrovik &t) { return HoldsText(t.GetValue("k"), "old") && t.GetMax() == 1; }},
     {"string key moves to an integer value, Yes", [](CTrovik &t) { t.SetValue("k", "old"); },
      [](CTrovik &t) { t.SetValue("k", 5); }, win32::kYes,
      [](CTrovik &t) {
@@ -198,14 +203,14 @@ const QuestionCase kQuestionCases[] = {
      }},
     {"string key moves to an integer value, No", [](CTrovik &t) { t.SetValue("k", "old"); },
      [](CTrovik &t) { t.SetValue("k", 5); }, win32::kNo,
-     [](CTrovik &t) { return t.GetType("k") == TYPE_STR && SameText(t.GetValue("k"), "old"); }},
+     [](CTrovik &t) { return t.GetType("k") == TYPE_STR && HoldsText(t.GetValue("k"), "old"); }},
 };
 
 void QuestionIsPutAndObeyed() {
   for (const QuestionCase &c : kQuestionCases) {
     CTrovik t;
     CHECK(QuestionsDuring([&] { c.store(t); }) == 0, c.name);
-    box::AnswerWith(c.button);
+    AnswerWith(c.button);
     CHECK(QuestionsDuring([&] { c.change(t); }) == 1, c.name);
     CHECK(c.expected(t), c.name);
   }
@@ -270,8 +275,8 @@ void LookupsFindEveryKeyAtEveryLength() {
 void RunTests() {
   CodePageIsTheLocales();
   DestructorReleasesEverything();
-  box::AnswerWith(win32::kNo);  // should a box appear where none may
-  box::StartWatching();
+  AnswerWith(win32::kNo);  // should a box appear where none may
+  StartAnswering();
   StaticTable();
   AutomaticTable();
   HostHeapTable();
@@ -280,5 +285,7 @@ void RunTests() {
   QuestionIsPutAndObeyed();
   QuestionTakesTheCodePagesForm();
   UndecodableQuestionIsRefused();
-  box::StopWatching();
+  StopAnswering();
 }
+
+}  // namespace trovik::test::windows

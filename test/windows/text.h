@@ -3,7 +3,7 @@
 #ifndef TROVIK_TEST_WINDOWS_TEXT_H
 #define TROVIK_TEST_WINDOWS_TEXT_H
 
-namespace text {
+namespace trovik::test::windows {
 
 // The question as the table hands it over, in Windows-1251 bytes: "Ключ уже
 // существует, заменить значение?" under "Заполнение".
@@ -18,7 +18,7 @@ inline constexpr wchar_t kCaptionRead[] = L"Заполнение";
 
 // Equal up to and including the terminator; a null string equals nothing.
 template <class Char>
-bool Same(const Char *a, const Char *b) {
+bool SameText(const Char *a, const Char *b) {
   if (a == nullptr || b == nullptr) return false;
   while (*a != '\0' && *a == *b) {
     ++a;
@@ -27,6 +27,6 @@ bool Same(const Char *a, const Char *b) {
   return *a == *b;
 }
 
-}  // namespace text
+}  // namespace trovik::test::windows
 
 #endif  // TROVIK_TEST_WINDOWS_TEXT_H

@@ -1,8 +1,11 @@
-// The Win32 functions and constants the test hosts use, declared here since
-// no Windows SDK is used to build them.
+// The Win32 functions and constants the test and benchmark hosts use beyond
+// those the module calls (platform/windows/win32.h), declared here since no
+// Windows SDK is used to build them. Their import libraries are the module's.
 
 #ifndef TROVIK_TEST_WINDOWS_WIN32_H
 #define TROVIK_TEST_WINDOWS_WIN32_H
+
+#include "platform/windows/win32.h"
 
 #define TROVIK_WINAPI extern "C" __declspec(dllimport)
 
@@ -44,19 +47,17 @@ TROVIK_WINAPI Handle __stdcall CreateThread(void *security, SizeT stack, ThreadS
 TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitProcess(unsigned code);
 TROVIK_WINAPI __declspec(noreturn) void __stdcall ExitThread(Dword code);
 TROVIK_WINAPI int __stdcall FreeLibrary(Handle module);
-TROVIK_WINAPI unsigned __stdcall GetACP();
 TROVIK_WINAPI Dword __stdcall GetEnvironmentVariableA(const char *name, char *value, Dword size);
 TROVIK_WINAPI Dword __stdcall GetCurrentProcessId();
 TROVIK_WINAPI Handle __stdcall GetModuleHandleA(const char *name);
 TROVIK_WINAPI void *__stdcall GetProcAddress(Handle module, const char *name);
-TROVIK_WINAPI Handle __stdcall GetProcessHeap();
 TROVIK_WINAPI Handle __stdcall GetStdHandle(Dword which);
-TROVIK_WINAPI void *__stdcall HeapAlloc(Handle heap, Dword flags, SizeT size);
-TROVIK_WINAPI int __stdcall HeapFree(Handle heap, Dword flags, void *block);
 TROVIK_WINAPI int __stdcall HeapLock(Handle heap);
 TROVIK_WINAPI int __stdcall HeapUnlock(Handle heap);
 TROVIK_WINAPI int __stdcall HeapWalk(Handle heap, HeapEntry *entry);
 TROVIK_WINAPI Handle __stdcall LoadLibraryA(const char *name);
+TROVIK_WINAPI int __stdcall QueryPerformanceCounter(long long *count);
+TROVIK_WINAPI int __stdcall QueryPerformanceFrequency(long long *frequency);
 TROVIK_WINAPI unsigned long __stdcall RemoveVectoredExceptionHandler(void *handler);
 TROVIK_WINAPI void __stdcall Sleep(Dword milliseconds);
 TROVIK_WINAPI void *__stdcall VirtualAlloc(void *address, SizeT size, Dword type, Dword protection);
@@ -84,7 +85,7 @@ TROVIK_WINAPI PtrDiff __stdcall SendMessageA(Handle window, unsigned message, Si
                                              PtrDiff lparam);
 TROVIK_WINAPI int __cdecl wsprintfA(char *out, const char *format, ...);
 
-namespace win32 {
+namespace trovik::test::windows::win32 {
 
 const Dword kStdOutput = static_cast<Dword>(-11);  // STD_OUTPUT_HANDLE
 const Dword kInfinite = 0xFFFFFFFF;
@@ -106,6 +107,6 @@ const int kYes = 6;                      // IDYES
 const int kNo = 7;                       // IDNO
 const int kStaticText = 0xFFFF;          // the message box's text control
 
-}  // namespace win32
+}  // namespace trovik::test::windows::win32
 
 #endif  // TROVIK_TEST_WINDOWS_WIN32_H

@@ -1,72 +1,177 @@
-// trovik-dialog: libtrovik's question as a desktop dialog, in a process of its
-// own so that nothing of the host (its threads, locks, exit handlers, signal
-// dispositions) is copied into the code that talks to the display.
+// trovik-dialog: libtrovik's question as a GTK 3 message dialog, in a process
+// of its own so that nothing of the host (its threads, locks, exit handlers,
+// signal dispositions) is copied into the code that talks to the display.
 //
 // Usage: trovik-dialog CAPTION TEXT, both UTF-8, with the answer pipe as
-// descriptor 3. Written there: 'R' once the display has accepted the
-// connection, then 'Y' or 'N'. Ending without an answer means the question
-// could not be shown; the library then asks another way.
+// descriptor 3, where the reports of protocol.h are written. Ending without
+// an answer means the question could not be shown or went away unanswered;
+// the library then asks another way.
 
-#include <langinfo.h>
-#include <locale.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
-#include <string.h>
+#include <stdio.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <SDL.h>
+#include <gtk/gtk.h>
 
 #include "platform/posix/dialog/protocol.h"
 
 namespace {
 
 using trovik::dialog::kAnswerFd;
+using trovik::dialog::Named;
 
-enum ButtonId { kNoButton = 0, kYesButton = 1 };
-
-const SDL_MessageBoxButtonData kButtons[] = {
-    {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kYesButton, "\xD0\x94\xD0\xB0"},         // Да
-    {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kNoButton, "\xD0\x9D\xD0\xB5\xD1\x82"},  // Нет
-};
-
-// SDL shows its X11 box in a child of ours, and a Wayland box through
-// zenity: ending the whole process group takes them along.
+// Anything that joins the program's process group ends with it: the
+// library's kill of the group after a timeout, and the host's death below.
 void EndGroup(int) { kill(0, SIGKILL); }
 
-// The host's death (the kernel's SIGTERM, asked for below) ends the dialog.
-// A host that died before the request took effect is noticed at the first
-// report: nobody holds the pipe's other end, and the write fails.
-void FollowHost() {
+// The host's death (the kernel's SIGTERM, asked for here) ends the dialog. A
+// host that died before the request took effect has closed its end of the
+// pipe already: false then.
+bool FollowHost() {
   struct sigaction action = {};
   action.sa_handler = EndGroup;
-  sigaction(SIGTERM, &action, nullptr);
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (sigaction(SIGTERM, &action, nullptr) != 0 || prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+    return false;
+  }
+  pollfd pipe = {kAnswerFd, POLLOUT, 0};
+  return poll(&pipe, 1, 0) == 1 && pipe.revents == POLLOUT;
 }
 
 bool Report(char what) { return write(kAnswerFd, &what, 1) == 1; }
 
-// SDL's X11 box draws in the locale the environment names; in any but a
-// UTF-8 one it shows blank text on blank buttons, a question nobody can read.
-bool LocaleIsUtf8() {
-  return setlocale(LC_ALL, "") != nullptr && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+// A session bus the dialog can join without starting one: named, or the
+// user's bus at its standard place, where D-Bus looks when none is named.
+bool HasSessionBus() {
+  if (Named("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (!Named("XDG_RUNTIME_DIR")) return false;
+  char path[PATH_MAX];
+  struct stat bus;
+  return static_cast<size_t>(snprintf(path, sizeof path, "%s/bus", getenv("XDG_RUNTIME_DIR"))) <
+             sizeof path &&
+         stat(path, &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
+
+// What GTK is told before it starts. False when no display is named.
+bool PrepareEnvironment() {
+  bool x11 = Named("DISPLAY");
+  bool wayland = Named("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return false;
+  // With both named, GTK's own choice; with one, that one, never a default
+  // socket of the other kind (wayland-0) the host was not given.
+  if (x11 != wayland && setenv("GDK_BACKEND", x11 ? "x11" : "wayland", 1) != 0) return false;
+  // The GL stack costs a dialog that draws nothing with it about 100 ms and
+  // 55 MiB at start-up; and it opens no file, so it needs no gvfs.
+  if (setenv("GDK_GL", "disable", 1) != 0 || setenv("GIO_USE_VFS", "local", 1) != 0) return false;
+  if (HasSessionBus()) return true;  // the accessibility bus is found through it
+  // Without a session bus, anything that asks for one (the accessibility
+  // bridge; GDK's Wayland backend, for the settings portal) has D-Bus start
+  // one with dbus-launch, on X11, that outlives the question, the host and
+  // the display. So no accessibility bridge, and a session bus address that
+  // no D-Bus library can connect to, and none starts one for.
+  return setenv("NO_AT_BRIDGE", "1", 1) == 0 &&
+         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
+}
+
+// kShown once the window is mapped and has been drawn since: on the first
+// frame clock's after-paint then, which on Wayland comes after the frame's
+// commit, a round trip to the display, so that the frame has reached it.
+struct Showing {
+  bool mapped = false;
+  bool drawn = false;
+  bool reported = false;
+};
+
+gboolean OnMapped(GtkWidget *, GdkEvent *, gpointer data) {
+  static_cast<Showing *>(data)->mapped = true;
+  return FALSE;
+}
+
+gboolean OnDraw(GtkWidget *, cairo_t *, gpointer data) {
+  Showing *showing = static_cast<Showing *>(data);
+  showing->drawn = showing->drawn || showing->mapped;
+  return FALSE;
+}
+
+bool ReportShown(GtkWidget *window, Showing *showing) {
+  if (showing->reported) return true;
+  gdk_display_sync(gtk_widget_get_display(window));
+  showing->reported = Report(trovik::dialog::kShown);
+  return showing->reported;
+}
+
+struct PaintWatch {
+  GtkWidget *window;
+  Showing *showing;
+};
+
+void OnAfterPaint(GdkFrameClock *clock, gpointer data) {
+  PaintWatch *watch = static_cast<PaintWatch *>(data);
+  if (!watch->showing->drawn) return;
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(OnAfterPaint), data);
+  if (!ReportShown(watch->window, watch->showing)) _exit(1);  // the library is gone
+}
+
+// One modal message dialog with the question icon: the caption as its title
+// and its accessible name (GTK would name it "Question"), the text, Нет and
+// Да, in GTK's order, Да focused and the default for Return. Escape and
+// closing the window answer Нет.
+GtkWidget *QuestionDialog(const char *caption, const char *text) {
+  GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                             GTK_BUTTONS_NONE, "%s", text);
+  gtk_window_set_title(GTK_WINDOW(dialog), caption);
+  gtk_window_set_icon_name(GTK_WINDOW(dialog), "dialog-question");
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  // GTK 3 shows no icon in message dialogs since 3.10; this call, deprecated
+  // but kept for all of GTK 3, puts the question icon back.
+  GtkWidget *icon = gtk_image_new_from_icon_name("dialog-question", GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  gtk_widget_show(icon);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), icon);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_\xD0\x9D\xD0\xB5\xD1\x82", GTK_RESPONSE_NO,  // Нет
+                         "_\xD0\x94\xD0\xB0", GTK_RESPONSE_YES, nullptr);                   // Да
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES));
+  atk_object_set_name(gtk_widget_get_accessible(dialog), caption);
+  return dialog;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) return 2;
-  FollowHost();
-  if (!LocaleIsUtf8()) return 1;
-  // Connects to the display: a server that accepts and never answers keeps
-  // us here, and the library, never having had 'R', ends us.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !Report(trovik::dialog::kReady)) return 1;
-  SDL_MessageBoxData box = {};
-  box.flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-  box.title = argv[1];
-  box.message = argv[2];
-  box.numbuttons = sizeof kButtons / sizeof kButtons[0];
-  box.buttons = kButtons;
-  int pressed = kNoButton;  // a closed window is -1
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return 1;
-  return Report(pressed == kYesButton ? trovik::dialog::kYes : trovik::dialog::kNo) ? 0 : 1;
+  if (argc != 3 || !FollowHost()) return 2;
+  const char *caption = argv[1];
+  const char *text = argv[2];
+  if (!g_utf8_validate(caption, -1, nullptr) || !g_utf8_validate(text, -1, nullptr) ||
+      !PrepareEnvironment()) {
+    return 1;
+  }
+  // The window's class (WM_CLASS, Wayland's app id) and the accessible
+  // application's name.
+  g_set_prgname("trovik-dialog");
+  // GTK reads options from the command line: it is shown none of ours.
+  int gtkArgc = 1;
+  // Connects to the display: one that accepts and never answers keeps us
+  // here, and the library, never having had kConnected, ends us.
+  if (!gtk_init_check(&gtkArgc, &argv) || !Report(trovik::dialog::kConnected)) return 1;
+
+  GtkWidget *dialog = QuestionDialog(caption, text);
+  Showing showing;
+  PaintWatch watch = {dialog, &showing};
+  g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapped), &showing);
+  g_signal_connect(dialog, "draw", G_CALLBACK(OnDraw), &showing);
+  gtk_widget_realize(dialog);
+  g_signal_connect(gdk_window_get_frame_clock(gtk_widget_get_window(dialog)), "after-paint",
+                   G_CALLBACK(OnAfterPaint), &watch);
+  int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  // Destroyed from outside (by the display, a window manager) unanswered.
+  if (response == GTK_RESPONSE_NONE) return 1;
+  // An answer shows the window was seen, even before the round trip ended.
+  if (!ReportShown(dialog, &showing)) return 1;
+  return Report(response == GTK_RESPONSE_YES ? trovik::dialog::kYes : trovik::dialog::kNo) ? 0 : 1;
 }

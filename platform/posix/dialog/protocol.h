@@ -1,7 +1,12 @@
-// What trovik-dialog and the library say to each other over the answer pipe.
+// What trovik-dialog and the library say to each other over the answer pipe,
+// one byte per report in this order, and the one rule both apply to the
+// environment. Ending before the answer means the question could not be
+// shown, or went away unanswered.
 
 #ifndef TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
 #define TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
+
+#include <stdlib.h>
 
 namespace trovik {
 namespace dialog {
@@ -10,10 +15,22 @@ namespace dialog {
 const int kAnswerFd = 3;
 
 // Written once the display has accepted the connection.
-const char kReady = 'R';
+const char kConnected = 'C';
+// Written once the window is on the screen: mapped and drawn, and the display
+// has answered a round trip since (X11: XSync; Wayland: the first frame
+// committed, then wl_display_roundtrip). Only then does the library wait for
+// the person.
+const char kShown = 'S';
 // Then one of these: the person's answer.
 const char kYes = 'Y';
 const char kNo = 'N';
+
+// A variable such as DISPLAY or WAYLAND_DISPLAY names something only when it
+// is set and not empty; an empty one is no display.
+inline bool Named(const char *variable) {
+  const char *value = getenv(variable);
+  return value != nullptr && *value != '\0';
+}
 
 }  // namespace dialog
 }  // namespace trovik

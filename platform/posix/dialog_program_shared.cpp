@@ -1,0 +1,40 @@
+// The shared library's rule: the program lies at a path fixed at configure
+// time (TROVIK_DIALOG_FROM_LIBDIR) relative to the directory of the library's
+// real file, which holds for the installed tree and the build tree alike, and
+// lets an installed tree move.
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/posix/dialog_program.h"
+
+namespace {
+
+char program[PATH_MAX];  // empty while unknown
+
+// Runs as the library is loaded, by the loader at start-up or by dlopen. The
+// name the library was loaded by may be relative (dlopen("./libtrovik.so.1"),
+// a relative LD_LIBRARY_PATH entry), and means what it means only now: the
+// host may change its working directory later. It may also be a symbolic link
+// from another directory. So it is resolved to the real file here, once.
+__attribute__((constructor)) void FindProgram() {
+  Dl_info info;
+  char library[PATH_MAX];
+  if (dladdr(reinterpret_cast<void *>(&FindProgram), &info) == 0 || info.dli_fname == nullptr ||
+      realpath(info.dli_fname, library) == nullptr) {
+    return;
+  }
+  const char *slash = strrchr(library, '/');
+  int directory = static_cast<int>(slash - library);
+  if (static_cast<size_t>(snprintf(program, sizeof program, "%.*s/%s", directory, library,
+                                   TROVIK_DIALOG_FROM_LIBDIR)) >= sizeof program) {
+    program[0] = '\0';
+  }
+}
+
+}  // namespace
+
+const char *trovik::DialogProgram() { return program[0] != '\0' ? program : nullptr; }

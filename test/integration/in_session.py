@@ -1,0 +1,139 @@
+"""Run by the dialog tests inside a session bus of their own
+(dbus-run-session -- /usr/bin/python3 in_session.py REPORT ...), with the
+display in the environment: puts the question to the host and reads and
+answers its dialog through AT-SPI, as a screen reader would. Writes one JSON
+report into the file REPORT (the session's services write on its standard
+streams).
+
+  in_session.py REPORT read-and-press BUTTON
+      what the dialog reads as, then BUTTON pressed by its action
+  in_session.py REPORT questions N
+      N questions, each answered Да by its action; after each, the
+      processes of the session and those left of the question"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+import processes
+from harness import CAPTION, WAIT, Host
+
+DIALOG = "trovik-dialog"
+
+
+def dialog_of(host):
+    """The accessible window of the host's dialog, and how long it took to
+    appear in AT-SPI."""
+    started = time.monotonic()
+    while time.monotonic() - started < WAIT:
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is None or application.name != DIALOG:
+                continue
+            parent = processes.status(application.get_process_id())
+            if parent is None or parent[2] != host.process.pid:
+                continue
+            for window in application:
+                return window, time.monotonic() - started
+        if host.process.poll() is not None:
+            raise AssertionError(f"host ended without a dialog; stderr {host.stderr()!r}")
+        time.sleep(0.05)
+    raise AssertionError("no dialog in AT-SPI")
+
+
+def focus_on_x11():
+    """Gives the dialog the keyboard, as a window manager would on X11."""
+    if os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                        "^" + CAPTION.decode() + "$", "windowfocus", "--sync"],
+                       check=True, capture_output=True, timeout=WAIT)
+
+
+def states(accessible):
+    return sorted(pyatspi.stateToString(s) for s in accessible.getState().getStates())
+
+
+def actions(accessible):
+    try:
+        action = accessible.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def walk(accessible):
+    yield accessible
+    for child in accessible:
+        yield from walk(child)
+
+
+def reading(window):
+    """What a screen reader finds in the dialog."""
+    nodes = list(walk(window))
+    return {
+        "role": window.getRoleName(),
+        "name": window.name,
+        "states": states(window),
+        "icons": [node.name for node in nodes if node.getRoleName() == "icon"],
+        "texts": [node.queryText().getText(0, -1) for node in nodes
+                  if node.getRoleName() == "label" and "showing" in states(node)],
+        "buttons": [{"name": node.name, "states": states(node), "actions": actions(node)}
+                    for node in nodes if node.getRoleName() == "push button"],
+    }
+
+
+def press(window, name):
+    for node in walk(window):
+        if node.getRoleName() == "push button" and node.name == name:
+            action = node.queryAction()
+            action.doAction(actions(node).index("click"))
+            return
+    raise AssertionError(f"no button {name!r}")
+
+
+def read_and_press(button):
+    with Host(dict(os.environ)) as host:
+        window, found_after = dialog_of(host)
+        focus_on_x11()
+        report = reading(window)
+        press(window, button)
+        report.update(found_after=found_after, output=host.finish(),
+                      terminal=CAPTION in host.screen, stderr=host.stderr())
+    return report
+
+
+def session_processes():
+    """Names of the session's processes: what its bus, and what the bus
+    started, run, wherever they were reparented; not this script."""
+    address = "DBUS_SESSION_BUS_ADDRESS=" + os.environ["DBUS_SESSION_BUS_ADDRESS"]
+    ours = {os.getpid(), os.getppid()}  # and dbus-run-session
+    daemon = [pid for pid in processes.descendants(os.getppid()) if pid != os.getpid()]
+    return sorted(processes.status(pid)[0]
+                  for pid in set(processes.with_environment(address) + daemon) - ours)
+
+
+def questions(count):
+    report = []
+    for _ in range(count):
+        with Host(dict(os.environ)) as host:
+            window, _ = dialog_of(host)
+            press(window, "Да")
+            output = host.finish()
+        report.append({"output": output, "session": session_processes(),
+                       "left": [processes.status(pid)[0] for pid in
+                                processes.descendants(os.getpid()) if processes.alive(pid)]})
+    return report
+
+
+def main(report_file, command, argument):
+    processes.become_subreaper()
+    report = read_and_press(argument) if command == "read-and-press" else questions(int(argument))
+    with open(report_file, "w") as output:
+        json.dump(report, output)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

@@ -1,7 +1,0 @@
-#!/bin/sh
-# Runs a host of the shipped library through $TROVIK_TEST_WRAPPER (valgrind,
-# for instance; unset runs it plainly), in a session of its own with no
-# controlling terminal and no display, so that every question is refused
-# instead of waiting for a person.
-# shellcheck disable=SC2086  # the wrapper is a command line of its own
-exec env -u DISPLAY -u WAYLAND_DISPLAY setsid --wait $TROVIK_TEST_WRAPPER "$@"
