@@ -1,13 +1,25 @@
 // The question on the controlling terminal, /dev/tty. Standard input is never
 // read: it may carry the host's own data.
 //
+// Only a process in the terminal's foreground process group asks: a host in
+// the background writes nothing to a terminal another program holds, flushes
+// none of its input and changes none of its modes; it is refused at once.
+//
 // While the question is open the terminal is in the mode a question needs,
-// whatever mode the host left it in: whole lines, echoed as typed, the signal
-// keys on and CR taken as the end of a line. What was typed before the
-// question appeared is discarded: an Enter typed ahead must not consent to a
-// question nobody saw. The host's mode comes back afterwards, also when a
-// signal ends the question. Text and answers are in the codeset of the
-// environment's locale, which is the terminal's.
+// whatever mode the host left: whole lines, echoed as typed, the usual keys
+// for interrupting, erasing and ending a line, CR taken as the end of a line.
+// What was typed before the question appeared is discarded: an Enter typed
+// ahead must not consent to a question nobody saw. Text and answers are in
+// the codeset of the environment's locale, which is the terminal's.
+//
+// The library's signal handlers only note a signal and wake the asking
+// thread. That thread gives back everything the question took (the mode, its
+// descriptors, the host's signal actions, the lock) and then raises the
+// signal again, so that the host's own action takes it as if there had been
+// no question: its handler runs (and may leave by siglongjmp), or the default
+// action ends the process. Only faults, which cannot wait, give the mode back
+// in the handler itself. Ctrl-Z gives the host its mode back for as long as
+// it is stopped; after fg the question is set up and shown again.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,71 +28,200 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdint.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/posix/answer.h"
 
 namespace {
 
-// Signals whose default action ends the process, watched while the question
-// is open so that the host gets its terminal mode back first. The first
-// kEndingCount also end the question when the host handles them: the
-// terminal's own keys (Ctrl-C, Ctrl-\), a hang-up and a request to end. Any
-// other one the host handles only interrupts the wait.
-const int kWatchedSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1,
-                               SIGUSR2, SIGPIPE, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ};
-const int kWatchedCount = sizeof kWatchedSignals / sizeof kWatchedSignals[0];
-const int kEndingCount = 4;
+// --- Which signals the question watches --------------------------------------
 
-// What a signal handler needs of the open question. Set before the handlers
-// are installed and left alone until they are removed.
-struct OpenQuestion {
-  int terminal;
-  termios host_mode;
-  int wake;  // the write end of a pipe the reader watches
-  struct sigaction host_actions[kWatchedCount];
-  bool installed[kWatchedCount];
+// What the question does with a signal while it is open.
+enum class Watch {
+  kLeave,    // the host's action stands: ignored, or a handler that runs in the wait
+  kEnd,      // ends the question, then the host's own action takes it
+  kSuspend,  // Ctrl-Z: the host's mode back, the host's action, then the question again
+  kFault,    // cannot wait for the asking thread: the mode back at once, then the default action
 };
 
-OpenQuestion g_open;
+template <size_t kCount>
+bool Listed(int signal, const int (&signals)[kCount]) {
+  for (int listed : signals) {
+    if (listed == signal) return true;
+  }
+  return false;
+}
 
-// One question on the terminal at a time: the handlers and g_open are the
+// The terminal's keys (Ctrl-C, Ctrl-\), a hang-up and a request to end: they
+// end the question whatever the host does with them, short of ignoring them.
+const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// Those whose default action does not end the process, and the two no
+// process can catch. Every other signal, the real-time ones included, ends it.
+const int kHarmlessSignals[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
+                                SIGTTIN, SIGTTOU, SIGKILL, SIGSTOP};
+// Raised by the thread that takes them, which does not wait: a fault faults
+// again as its handler returns, and abort() puts the default action back and
+// raises again.
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+bool IsDefault(const struct sigaction &action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
+bool IsIgnored(const struct sigaction &action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
+Watch WatchFor(int signal, const struct sigaction &host) {
+  if (IsIgnored(host)) return Watch::kLeave;  // an ignored signal stays ignored
+  if (Listed(signal, kEndingSignals)) return Watch::kEnd;
+  if (signal == SIGTSTP) return Watch::kSuspend;
+  if (Listed(signal, kHarmlessSignals) || !IsDefault(host)) return Watch::kLeave;
+  return Listed(signal, kFaultSignals) ? Watch::kFault : Watch::kEnd;
+}
+
+// Signals as bits of one word, bit n-1 for signal n.
+static_assert(NSIG - 1 <= 64, "every signal has a bit");
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the handlers may use it");
+
+uint64_t Bit(int signal) { return uint64_t{1} << (signal - 1); }
+
+// --- What the handlers share with the asking thread --------------------------
+
+// The descriptors and the host's mode are set before `open` and stay valid
+// while any handler that found the question open runs.
+struct OpenQuestion {
+  std::atomic<bool> open{false};
+  std::atomic<int> handlersRunning{0};
+  std::atomic<uint64_t> noted{0};           // signals taken while open
+  std::atomic<bool> inQuestionMode{false};  // the terminal is in the question's mode
+  int terminal = -1;
+  int wake = -1;  // the write end of a pipe the asking thread waits on
+  termios hostMode = {};
+};
+
+OpenQuestion gQuestion;
+
+// Counted while a handler may use the question's descriptors.
+class InHandler {
+ public:
+  InHandler() { gQuestion.handlersRunning.fetch_add(1); }
+  ~InHandler() { gQuestion.handlersRunning.fetch_sub(1); }
+  InHandler(const InHandler &) = delete;
+  InHandler &operator=(const InHandler &) = delete;
+};
+
+// Notes the signal and wakes the asking thread, whichever thread took it.
+// Taken just after the question ended, it is raised again: the host's own
+// action is in place by then, and takes it as this returns.
+void Note(int signal) {
+  int savedErrno = errno;
+  {
+    InHandler in;
+    if (gQuestion.open.load()) {
+      gQuestion.noted.fetch_or(Bit(signal));
+      const char byte = 0;
+      ssize_t ignored = write(gQuestion.wake, &byte, 1);  // non-blocking; one byte is enough
+      (void)ignored;
+    } else {
+      raise(signal);
+    }
+  }
+  errno = savedErrno;
+}
+
+// A fault in any thread: the mode goes back here, since the thread cannot be
+// resumed, then the default action ends the process as this returns. Only
+// onto the question's own terminal: a host continued in the background leaves
+// another program's mode alone.
+void GiveBackAndFault(int signal) {
+  InHandler in;
+  if (gQuestion.open.load()) {
+    if (gQuestion.inQuestionMode.load() && tcgetpgrp(gQuestion.terminal) == getpgrp()) {
+      tcsetattr(gQuestion.terminal, TCSANOW, &gQuestion.hostMode);
+    }
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+  }
+  raise(signal);  // blocked in here; delivered as this returns
+}
+
+// --- The asking thread --------------------------------------------------------
+
+// While it asks, the thread takes signals only when it waits, and is not
+// cancelled: a cancellation in the middle would leave the terminal, the
+// handlers and the lock as the question had them, and unwind through a table
+// built without exceptions. One requested meanwhile acts at the thread's next
+// cancellation point after the question.
+class AskingThread {
+ public:
+  AskingThread() {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &hostCancelState_);
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &hostMask_);
+  }
+  ~AskingThread() {
+    // The state first: a handler run as the mask is restored may never return.
+    pthread_setcancelstate(hostCancelState_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &hostMask_, nullptr);
+  }
+  AskingThread(const AskingThread &) = delete;
+  AskingThread &operator=(const AskingThread &) = delete;
+
+  const sigset_t &hostMask() const { return hostMask_; }
+
+ private:
+  int hostCancelState_ = PTHREAD_CANCEL_ENABLE;
+  sigset_t hostMask_;
+};
+
+// One question on the terminal at a time: the handlers and gQuestion are the
 // process's, and two questions at once would mix their lines.
-pthread_mutex_t g_one_question = PTHREAD_MUTEX_INITIALIZER;
+pthread_mutex_t gOneQuestion = PTHREAD_MUTEX_INITIALIZER;
 
 class OneQuestion {
  public:
-  OneQuestion() { pthread_mutex_lock(&g_one_question); }
-  ~OneQuestion() { pthread_mutex_unlock(&g_one_question); }
+  OneQuestion() { pthread_mutex_lock(&gOneQuestion); }
+  ~OneQuestion() { pthread_mutex_unlock(&gOneQuestion); }
   OneQuestion(const OneQuestion &) = delete;
   OneQuestion &operator=(const OneQuestion &) = delete;
 };
 
-// Gives the host its terminal back at once, wakes the reader, then does what
-// the host would have done: dies by the default action, or runs its handler.
-void EndQuestion(int signal, siginfo_t *info, void *context) {
-  int saved_errno = errno;
-  tcsetattr(g_open.terminal, TCSANOW, &g_open.host_mode);
-  const char byte = 0;
-  ssize_t ignored = write(g_open.wake, &byte, 1);  // the pipe is non-blocking; one byte is enough
-  (void)ignored;
-  int index = 0;
-  while (kWatchedSignals[index] != signal) ++index;
-  const struct sigaction &host = g_open.host_actions[index];
-  if ((host.sa_flags & SA_SIGINFO) != 0) {
-    host.sa_sigaction(signal, info, context);
-  } else if (host.sa_handler == SIG_DFL) {
-    sigaction(signal, &host, nullptr);
-    raise(signal);  // blocked in here; delivered, and fatal, as this returns
-  } else {
-    host.sa_handler(signal);
+// The signals the question noted, raised again once everything is given
+// back, for the host's own action. One this thread blocks was taken by
+// another: it goes to the process again.
+void RaiseAgain(uint64_t noted) {
+  sigset_t blocked;
+  pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if ((noted & Bit(signal)) == 0) continue;
+    if (sigismember(&blocked, signal) == 1) {
+      kill(getpid(), signal);
+    } else {
+      raise(signal);
+    }
   }
-  errno = saved_errno;
 }
 
-// The host's mode with what a question needs on top.
+// --- The terminal -------------------------------------------------------------
+
+constexpr cc_t Control(char key) { return static_cast<cc_t>(key & 0x1F); }
+const cc_t kDelete = 0x7F;
+
+// Canonical reading ignores VMIN and VTIME where they have slots of their own.
+static_assert(VMIN != VEOF && VTIME != VEOL, "VMIN and VTIME do not share slots");
+
+// The host's mode with what a question needs on top: lines, echo, the usual
+// keys wherever the host disabled or moved them, nothing else ending a line.
 termios QuestionMode(termios mode, bool utf8) {
   mode.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
   mode.c_iflag |= ICRNL;
@@ -91,18 +232,42 @@ termios QuestionMode(termios mode, bool utf8) {
     mode.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
   }
   mode.c_oflag |= OPOST | ONLCR;
+  mode.c_cc[VINTR] = Control('C');
+  mode.c_cc[VQUIT] = Control('\\');
+  mode.c_cc[VSUSP] = Control('Z');
+  mode.c_cc[VEOF] = Control('D');
+  mode.c_cc[VKILL] = Control('U');
+  // Backspace sends DEL, or Ctrl-H on a terminal set up for that.
+  if (mode.c_cc[VERASE] != Control('H')) mode.c_cc[VERASE] = kDelete;
+  mode.c_cc[VEOL] = _POSIX_VDISABLE;
+  mode.c_cc[VEOL2] = _POSIX_VDISABLE;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
   return mode;
 }
 
+// How a call on the terminal came out: done, failed, or cut short by a signal
+// the question must act on.
+enum class Outcome { kDone, kFailed, kSignal };
+
 class Terminal {
  public:
-  Terminal() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)), wake_{-1, -1} {
-    g_open = {};  // no handler of ours is installed yet
-  }
+  Terminal(const sigset_t &hostMask, bool utf8)
+      : hostMask_(hostMask),
+        utf8_(utf8),
+        fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) {}
+
+  // Gives back everything: the mode, the host's signal actions, then, once
+  // no handler can use them, the descriptors.
   ~Terminal() {
-    if (moded_) tcsetattr(fd_, TCSANOW, &g_open.host_mode);
-    for (int i = 0; i < kWatchedCount; ++i) {
-      if (g_open.installed[i]) sigaction(kWatchedSignals[i], &g_open.host_actions[i], nullptr);
+    if (opened_) {
+      // Also where a signal taken while stopped ended the question before
+      // it was set up again: the shell has put a mode of its own meanwhile.
+      if (setUp_) GiveBackMode();
+      for (int signal = 1; signal < NSIG; ++signal) GiveBack(signal);
+      gQuestion.open.store(false);
+      const timespec moment = {0, 1000000};
+      while (gQuestion.handlersRunning.load() != 0) nanosleep(&moment, nullptr);
     }
     const int fds[] = {wake_[0], wake_[1], fd_};
     for (int fd : fds) {
@@ -112,46 +277,91 @@ class Terminal {
   Terminal(const Terminal &) = delete;
   Terminal &operator=(const Terminal &) = delete;
 
-  // Puts the terminal in the question's mode and discards what was typed
-  // ahead; false when there is no terminal to ask on.
-  bool Start(bool utf8) {
-    if (fd_ < 0 || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    g_open.terminal = fd_;
-    g_open.wake = wake_[1];
-    if (tcgetattr(fd_, &g_open.host_mode) != 0) return false;
-    InstallHandlers();
-    termios mode = QuestionMode(g_open.host_mode, utf8);
-    moded_ = tcsetattr(fd_, TCSANOW, &mode) == 0;
-    return moded_ && tcflush(fd_, TCIFLUSH) == 0;
-  }
-
-  bool Write(const char *s) {
-    size_t size = strlen(s);
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = write(fd_, s + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
+  // Takes the terminal and the signals for the question; false when there
+  // is no terminal to ask on, or another process group holds it.
+  bool Open() {
+    if (fd_ < 0 || !Foreground() || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0 ||
+        tcgetattr(fd_, &gQuestion.hostMode) != 0) {
+      return false;
     }
+    gQuestion.terminal = fd_;
+    gQuestion.wake = wake_[1];
+    gQuestion.open.store(true);
+    opened_ = true;
+    for (int signal = 1; signal < NSIG; ++signal) Take(signal);
     return true;
   }
 
-  enum class Line { kRead, kTooLong, kEnded };
+  // The question's mode, and what was typed ahead discarded; false when the
+  // host is not in the foreground. The signals the kernel would stop a
+  // background process with are blocked, so this check alone decides.
+  bool SetUp() {
+    if (!Foreground()) return false;
+    termios mode = QuestionMode(gQuestion.hostMode, utf8_);
+    setUp_ = true;
+    gQuestion.inQuestionMode.store(true);
+    return tcsetattr(fd_, TCSANOW, &mode) == 0 && tcflush(fd_, TCIFLUSH) == 0;
+  }
 
-  // One line, without its newline. kEnded at end of input, on an error, and
-  // when a signal has ended the question.
+  // Ctrl-Z: the host's mode back, and the host's own action for SIGTSTP,
+  // stopped until continued or its handler run; then the signal taken again.
+  void Suspend() {
+    gQuestion.noted.fetch_and(~Bit(SIGTSTP));
+    GiveBackMode();
+    GiveBack(SIGTSTP);
+    sigset_t question;
+    sigset_t stopping = hostMask_;
+    sigdelset(&stopping, SIGTSTP);
+    raise(SIGTSTP);
+    pthread_sigmask(SIG_SETMASK, &stopping, &question);  // taken here
+    pthread_sigmask(SIG_SETMASK, &question, nullptr);
+    Take(SIGTSTP);
+  }
+
+  // Only ever in the foreground; a write the terminal is not ready for
+  // waits, as a signal may cut the wait short.
+  Outcome Write(const char *s) {
+    size_t size = strlen(s);
+    size_t done = 0;
+    while (done < size) {
+      if (!Foreground()) return Outcome::kFailed;
+      ssize_t n = write(fd_, s + done, size - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        Outcome waited = Wait(POLLOUT);
+        if (waited != Outcome::kDone) return waited;
+      } else if (n == 0 || errno != EINTR) {
+        return Outcome::kFailed;
+      }
+    }
+    return Outcome::kDone;
+  }
+
+  enum class Line { kRead, kTooLong, kEnded, kSignal };
+
+  // One line, without its newline. kEnded at end of input and on an error,
+  // a read from the background included: with SIGTTIN blocked the kernel
+  // refuses it and takes nothing of another program's input.
   Line ReadLine(char *line, size_t size) {
     size_t used = 0;
     bool fits = true;
     for (;;) {
       char c;
-      if (!ReadByte(&c)) return Line::kEnded;
-      if (c == '\n') break;
-      if (used + 1 < size) {
-        line[used++] = c;
-      } else {
-        fits = false;
+      ssize_t got = read(fd_, &c, 1);
+      if (got == 1 && c == '\n') break;
+      if (got == 1) {
+        if (used + 1 < size) {
+          line[used++] = c;
+        } else {
+          fits = false;
+        }
+      } else if (got < 0 && errno == EAGAIN) {
+        Outcome waited = Wait(POLLIN);
+        if (waited == Outcome::kSignal) return Line::kSignal;
+        if (waited == Outcome::kFailed) return Line::kEnded;
+      } else if (got == 0 || errno != EINTR) {
+        return Line::kEnded;
       }
     }
     line[used] = '\0';
@@ -159,38 +369,59 @@ class Terminal {
   }
 
  private:
-  void InstallHandlers() {
-    struct sigaction ours = {};
-    ours.sa_sigaction = EndQuestion;
-    ours.sa_flags = SA_SIGINFO;
-    sigemptyset(&ours.sa_mask);
-    for (int signal : kWatchedSignals) sigaddset(&ours.sa_mask, signal);
-    for (int i = 0; i < kWatchedCount; ++i) {
-      struct sigaction &host = g_open.host_actions[i];
-      if (sigaction(kWatchedSignals[i], nullptr, &host) != 0) continue;
-      bool handled = (host.sa_flags & SA_SIGINFO) != 0 || host.sa_handler != SIG_DFL;
-      bool ignored = (host.sa_flags & SA_SIGINFO) == 0 && host.sa_handler == SIG_IGN;
-      if (i < kEndingCount ? ignored : handled) continue;  // the host's choice stands
-      g_open.installed[i] = sigaction(kWatchedSignals[i], &ours, nullptr) == 0;
-    }
-  }
+  bool Foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
 
-  bool ReadByte(char *c) {
+  // Waits for the terminal, taking signals meanwhile as the host's mask lets
+  // the thread take them. kSignal once a signal the question acts on is noted.
+  Outcome Wait(short events) {
     for (;;) {
-      pollfd ready[] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      int n = poll(ready, 2, -1);
-      if (n < 0 && errno == EINTR) continue;  // a signal of the host's own: still asking
-      if (n < 0 || ready[1].revents != 0) return false;
-      ssize_t got = read(fd_, c, 1);
-      if (got < 0 && errno == EINTR) continue;
-      return got == 1;
+      pollfd ready[] = {{fd_, events, 0}, {wake_[0], POLLIN, 0}};
+      int n = ppoll(ready, 2, nullptr, &hostMask_);
+      if (n < 0 && errno == EINTR) continue;  // a handler ran: ours has woken the pipe
+      if (n < 0) return Outcome::kFailed;
+      if (ready[1].revents == 0) return Outcome::kDone;  // ready, or hung up: the next call tells
+      char drained[16];
+      while (read(wake_[0], drained, sizeof drained) > 0) {
+      }
+      if (gQuestion.noted.load() != 0) return Outcome::kSignal;
     }
   }
 
-  int fd_;
-  int wake_[2];
-  bool moded_ = false;
+  void GiveBackMode() {
+    if (Foreground()) tcsetattr(fd_, TCSANOW, &gQuestion.hostMode);
+    gQuestion.inQuestionMode.store(false);
+  }
+
+  void Take(int signal) {
+    struct sigaction &host = hostActions_[signal];
+    if (sigaction(signal, nullptr, &host) != 0) return;  // one the C library keeps for itself
+    Watch watch = WatchFor(signal, host);
+    if (watch == Watch::kLeave) return;
+    struct sigaction ours = {};
+    ours.sa_handler = watch == Watch::kFault ? GiveBackAndFault : Note;
+    // The host's other threads go on with what they were doing; a stack
+    // overflow is taken on a thread's alternate stack, where it has one.
+    ours.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigfillset(&ours.sa_mask);
+    taken_[signal] = sigaction(signal, &ours, nullptr) == 0;
+  }
+
+  void GiveBack(int signal) {
+    if (taken_[signal]) sigaction(signal, &hostActions_[signal], nullptr);
+    taken_[signal] = false;
+  }
+
+  const sigset_t &hostMask_;
+  const bool utf8_;
+  const int fd_;
+  int wake_[2] = {-1, -1};
+  bool opened_ = false;
+  bool setUp_ = false;  // the terminal has been set up for the question
+  struct sigaction hostActions_[NSIG] = {};
+  bool taken_[NSIG] = {};
 };
+
+// --- The codeset and the answer words ------------------------------------------
 
 // The codeset of the environment's locale (LC_ALL, LC_CTYPE, LANG), read
 // without touching the host's locale. One with no codeset of its own, the C
@@ -247,9 +478,9 @@ const char kAgain[] = "\xC4\xE0 \xE8\xEB\xE8 \xED\xE5\xF2? ";  // Да или н
 
 // Everything the terminal shows, in its codeset.
 struct Shown {
-  Shown(const char *text_cp1251, const char *caption_cp1251, const char *codeset)
-      : caption(caption_cp1251, trovik::kWindows1251, codeset),
-        text(text_cp1251, trovik::kWindows1251, codeset),
+  Shown(const char *textCp1251, const char *captionCp1251, const char *codeset)
+      : caption(captionCp1251, trovik::kWindows1251, codeset),
+        text(textCp1251, trovik::kWindows1251, codeset),
         prompt(kPrompt, trovik::kWindows1251, codeset),
         again(kAgain, trovik::kWindows1251, codeset) {}
 
@@ -261,39 +492,89 @@ struct Shown {
   trovik::Recoded caption, text, prompt, again;
 };
 
+// --- The conversation -----------------------------------------------------------
+
+Outcome Show(Terminal &tty, const Shown &shown) {
+  const char *const parts[] = {"\n", shown.caption.get(), "\n", shown.text.get(),
+                               shown.prompt.get()};
+  for (const char *part : parts) {
+    Outcome written = tty.Write(part);
+    if (written != Outcome::kDone) return written;
+  }
+  return Outcome::kDone;
+}
+
 // Lines until one is an answer. A line that is no answer word, too long to be
-// one or not text in the terminal's codeset, asks again.
-trovik::Answer ReadAnswer(Terminal &tty, trovik::Converter &typed, const char *again) {
+// one or not text in the terminal's codeset, asks again. End of input or a
+// read error is refusal: nobody consented.
+Outcome ReadAnswer(Terminal &tty, trovik::Converter &typed, const char *again,
+                   trovik::Answer *answer) {
   char line[64];
   char utf8[4 * sizeof line];  // no codeset's character needs more than four bytes in UTF-8
+  *answer = trovik::Answer::kNo;
   for (;;) {
     Terminal::Line read = tty.ReadLine(line, sizeof line);
-    if (read == Terminal::Line::kEnded) break;
+    if (read == Terminal::Line::kSignal) return Outcome::kSignal;
+    if (read == Terminal::Line::kEnded) return Outcome::kDone;
     if (read == Terminal::Line::kRead &&
         typed.Convert(line, utf8, sizeof utf8) == trovik::Converter::Result::kDone) {
       const char *word = Fold(utf8);
-      if (OneOf(word, kYesWords)) return trovik::Answer::kYes;
-      if (OneOf(word, kNoWords)) return trovik::Answer::kNo;
+      if (OneOf(word, kYesWords)) {
+        *answer = trovik::Answer::kYes;
+        return Outcome::kDone;
+      }
+      if (OneOf(word, kNoWords)) return Outcome::kDone;
     }
-    if (!tty.Write(again)) break;
+    Outcome written = tty.Write(again);
+    if (written != Outcome::kDone) return written;
   }
-  return trovik::Answer::kNo;  // end of input, a read error or a signal: nobody consented
+}
+
+bool EndingNoted() { return (gQuestion.noted.load() & ~Bit(SIGTSTP)) != 0; }
+
+// The question from the start, and again after each Ctrl-Z and fg, until it
+// is answered or a signal ends it, one taken while stopped included. A host
+// found in the background, at the start or after bg, is refused without the
+// terminal being touched.
+trovik::Answer Converse(Terminal &tty, const Shown &shown, trovik::Converter &typed) {
+  for (bool first = true;; first = false) {
+    trovik::Answer answer = first ? trovik::Answer::kCannotAsk : trovik::Answer::kNo;
+    Outcome outcome = tty.SetUp() ? Show(tty, shown) : Outcome::kFailed;
+    if (outcome == Outcome::kDone) outcome = ReadAnswer(tty, typed, shown.again.get(), &answer);
+    if (outcome != Outcome::kSignal) return answer;
+    if (!EndingNoted()) tty.Suspend();
+    if (EndingNoted()) return trovik::Answer::kNo;
+  }
+}
+
+// Everything that can fail for want of memory comes before the terminal is
+// touched; everything the question took is given back when this returns.
+trovik::Answer Ask(const char *text, const char *caption, const sigset_t &hostMask,
+                   uint64_t *noted) {
+  char codeset[64];
+  if (!TerminalCodeset(codeset, sizeof codeset)) return trovik::Answer::kCannotAsk;
+  Shown shown(text, caption, codeset);
+  trovik::Converter typed(codeset, "UTF-8");
+  if (!shown.ok() || !typed.ok()) return trovik::Answer::kCannotAsk;
+  OneQuestion one;
+  trovik::Answer answer = trovik::Answer::kCannotAsk;
+  {
+    Terminal tty(hostMask, strcmp(codeset, "UTF-8") == 0);
+    if (tty.Open()) answer = Converse(tty, shown, typed);
+  }
+  *noted = gQuestion.noted.exchange(0);
+  return answer;
 }
 
 }  // namespace
 
 trovik::Answer trovik::AskOnTerminal(const char *text, const char *caption) {
-  char codeset[64];
-  if (!TerminalCodeset(codeset, sizeof codeset)) return Answer::kCannotAsk;
-  Shown shown(text, caption, codeset);
-  Converter typed(codeset, "UTF-8");
-  if (!shown.ok() || !typed.ok()) return Answer::kCannotAsk;
-  OneQuestion one;
-  Terminal tty;
-  if (!tty.Start(strcmp(codeset, "UTF-8") == 0)) return Answer::kCannotAsk;
-  if (!tty.Write("\n") || !tty.Write(shown.caption.get()) || !tty.Write("\n") ||
-      !tty.Write(shown.text.get()) || !tty.Write(shown.prompt.get())) {
-    return Answer::kCannotAsk;
+  uint64_t noted = 0;
+  Answer answer;
+  {
+    AskingThread thread;
+    answer = Ask(text, caption, thread.hostMask(), &noted);
   }
-  return ReadAnswer(tty, typed, shown.again.get());
+  RaiseAgain(noted);
+  return answer;
 }

@@ -7,10 +7,12 @@ set, is a command prefix for the host (valgrind, for instance). Waits are
 long because a wrapped host may be many times slower; nothing here measures
 speed."""
 
+import fcntl
 import os
 import re
 import select
 import shlex
+import struct
 import subprocess
 import tempfile
 import termios
@@ -131,6 +133,10 @@ class Host:
     def terminal_mode(self):
         """The pty's mode now, as termios.tcgetattr gives it."""
         return termios.tcgetattr(self._slave)
+
+    def unread(self):
+        """Bytes of whole lines typed and not yet read, as FIONREAD counts them."""
+        return struct.unpack("i", fcntl.ioctl(self._slave, termios.FIONREAD, b"\0" * 4))[0]
 
     def finish(self):
         """Waits for the host to end; returns its standard output as text."""

@@ -48,6 +48,25 @@
 //                     cancelled (pthread_cancel) when the host gets SIGUSR2;
 //                     the host reports whether it was cancelled and whether
 //                     its descriptors are as before
+//
+// The host as programs that run in terminals are, each reporting on standard
+// error what it saw:
+//   --raw             the host leaves its terminal in raw mode, reads
+//                     returning at once, as editors do; put back as it ends
+//   --ignore=N,...    the host ignores these signals
+//   --block=N,...     the host blocks these signals in every thread
+//   --job-control-handlers  SIGTSTP and SIGCONT handled as full-screen
+//                     programs do: the SIGTSTP handler reports whether the
+//                     terminal had the host's mode, then stops the host
+//   --jump-on-sigint  a SIGINT handler that leaves by siglongjmp, as REPLs
+//                     do; the host then reports whether (with --raw) its mode
+//                     is back, and stores 7 = 3, which asks again
+//   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
+//                     ill) or calls abort()
+//   --then-ask-again  with --cancel-asking-thread, the host then stores 7 = 3,
+//                     which asks again
+//   With --jump-on-sigint and --cancel-asking-thread the host reports whether
+//   the descriptors it has open are those it had before the first question.
 
 #include <Trovik.h>
 
@@ -60,13 +79,16 @@
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stddef.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,6 +138,126 @@ void AskToo() {
   table.SetValue(7, 2);
   const int *value = static_cast<const int *>(table.GetValue(7));
   std::fprintf(stderr, "thread value %d\n", value != nullptr ? *value : -1);
+}
+
+// --- Hosts that run in terminals ----------------------------------------------
+
+void Report(const char *line) {  // from signal handlers too
+  if (write(2, line, std::strlen(line)) < 0) std::abort();
+}
+
+sigset_t Signals(const char *numbers) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const char *at = numbers; *at != '\0'; at += *at == ',' ? 1 : 0) {
+    char *end = nullptr;
+    sigaddset(&set, static_cast<int>(std::strtol(at, &end, 10)));
+    at = end;
+  }
+  return set;
+}
+
+void IgnoreAll(const sigset_t &set) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&set, signal) == 1) ::signal(signal, SIG_IGN);
+  }
+}
+
+void SetAction(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+int terminal = -1;
+termios original = {};
+termios left = {};  // the mode the host left the terminal in
+
+bool SameMode(const termios &a, const termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+void LeaveTerminal(bool raw) {
+  terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (terminal < 0 || tcgetattr(terminal, &original) != 0) std::abort();
+  left = original;
+  if (raw) {
+    cfmakeraw(&left);
+    left.c_cc[VMIN] = 0;
+    left.c_cc[VTIME] = 0;
+    tcsetattr(terminal, TCSANOW, &left);
+    std::atexit([] {  // only its own terminal: a program in the background leaves it
+      if (tcgetpgrp(terminal) == getpgrp()) tcsetattr(terminal, TCSANOW, &original);
+    });
+  }
+}
+
+void OnStop(int) {
+  termios now = {};
+  bool hosts = tcgetattr(terminal, &now) == 0 && SameMode(now, left);
+  Report(hosts ? "tstp handler: the host's mode\n" : "tstp handler: another mode\n");
+  SetAction(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // taken as this handler returns: the host stops
+}
+
+void OnContinue(int) {
+  Report("cont handler ran\n");
+  SetAction(SIGTSTP, OnStop);
+}
+
+sigjmp_buf jumpBack;
+
+void JumpBack(int) { siglongjmp(jumpBack, 1); }
+
+// SIGUSR2 is blocked in every thread and taken here.
+void WaitForUsr2() {
+  sigset_t usr2;
+  sigemptyset(&usr2);
+  sigaddset(&usr2, SIGUSR2);
+  int taken = 0;
+  while (sigwait(&usr2, &taken) != 0) {
+  }
+}
+
+void Fault(const std::string &kind) {
+  WaitForUsr2();
+  if (kind == "segv") {
+    volatile int *volatile nowhere = nullptr;
+    *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault itself
+  } else if (kind == "bus") {
+    FILE *empty = std::tmpfile();
+    void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(empty), 0);
+    if (page == MAP_FAILED) std::abort();
+    static_cast<volatile char *>(page)[0];  // past the end of the file
+  } else if (kind == "fpe") {
+    volatile int one = 1;
+    volatile int zero = 0;
+    volatile int quotient = one / zero;  // NOLINT(clang-analyzer-core.DivideZero): the fault
+    (void)quotient;
+  } else if (kind == "ill") {
+    __builtin_trap();
+  } else if (kind == "abort") {
+    std::abort();
+  }
+  Report("no fault\n");
+}
+
+// 7 = 2, left by siglongjmp on SIGINT; then 7 = 3.
+void AskAndJumpOnInterrupt(CTrovik &table) {
+  SetAction(SIGINT, JumpBack);
+  if (sigsetjmp(jumpBack, 1) == 0) {
+    table.SetValue(7, 2);
+    Report("no jump\n");
+  } else {
+    Report("jumped\n");
+    termios now = {};
+    if (terminal >= 0 && tcgetattr(terminal, &now) == 0) {
+      Report(SameMode(now, left) ? "mode: the host's\n" : "mode: another\n");
+    }
+    table.SetValue(7, 3);
+  }
 }
 
 bool dieAsTheDialogStarts = false;
@@ -226,28 +368,20 @@ void ReportDialogChildren() {
 extern "C" void *AskAndGetCancelled(void *table) {
   static_cast<CTrovik *>(table)->SetValue(7, 2);
   pthread_testcancel();  // a cancellation held back while it asked acts here
+  Report("asking thread went on\n");
   return nullptr;
 }
 
-// --cancel-asking-thread: the question on a thread that is cancelled at
-// SIGUSR2 (blocked here, and so in every thread, and waited for).
+// --cancel-asking-thread: 7 = 2 on a thread that is cancelled at SIGUSR2.
 bool AskOnACancelledThread(CTrovik *table) {
-  sigset_t usr2;
-  sigemptyset(&usr2);
-  sigaddset(&usr2, SIGUSR2);
-  std::string before = Descriptors();
   pthread_t asker;
   if (pthread_create(&asker, nullptr, AskAndGetCancelled, table) != 0) return false;
-  int taken = 0;
-  while (sigwait(&usr2, &taken) != 0) {
-  }
+  WaitForUsr2();
   pthread_cancel(asker);
+  Report("cancel requested\n");
   void *result = nullptr;
   pthread_join(asker, &result);
-  std::string after = Descriptors();
-  std::fprintf(stderr, "asking thread %s\n",
-               result == PTHREAD_CANCELED ? "cancelled" : "not cancelled");
-  std::fprintf(stderr, "descriptors %s\n", before == after ? "as before" : after.c_str());
+  Report(result == PTHREAD_CANCELED ? "asking thread cancelled\n" : "asking thread not cancelled\n");
   return true;
 }
 
@@ -275,8 +409,6 @@ bool EndsSoon(pid_t program) {
     usleep(10 * 1000);
   }
   return false;
-}
-
 }  // namespace
 
 // The library's posix_spawn, found here before the C library's: with
@@ -333,7 +465,14 @@ int main(int argc, char **argv) {
   int threads = 0;
   bool withoutStdin = false;
   bool askOnAThread = false;
+  bool raw = false;
+  bool jobControlHandlers = false;
+  bool jumpOnSigint = false;
   bool cancelAskingThread = false;
+  bool askAgain = false;
+  std::string fault;
+  sigset_t blocked;
+  sigemptyset(&blocked);
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--busy-threads=", 15) == 0) {
       threads = std::atoi(argv[i] + 15);
@@ -347,12 +486,22 @@ int main(int argc, char **argv) {
       askOnAThread = true;
     } else if (std::strcmp(argv[i], "--without-stdin") == 0) {
       withoutStdin = true;
+    } else if (std::strcmp(argv[i], "--raw") == 0) {
+      raw = true;
+    } else if (std::strncmp(argv[i], "--ignore=", 9) == 0) {
+      IgnoreAll(Signals(argv[i] + 9));
+    } else if (std::strncmp(argv[i], "--block=", 8) == 0) {
+      sigset_t more = Signals(argv[i] + 8);
+      sigorset(&blocked, &blocked, &more);
+    } else if (std::strcmp(argv[i], "--job-control-handlers") == 0) {
+      jobControlHandlers = true;
+    } else if (std::strcmp(argv[i], "--jump-on-sigint") == 0) {
+      jumpOnSigint = true;
+    } else if (std::strncmp(argv[i], "--fault-on-sigusr2=", 19) == 0) {
+      fault = argv[i] + 19;
     } else if (std::strcmp(argv[i], "--block-and-ignore-signals") == 0) {
-      sigset_t blocked;
-      sigemptyset(&blocked);
       sigaddset(&blocked, SIGTERM);
       sigaddset(&blocked, SIGUSR1);
-      pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
       signal(SIGHUP, SIG_IGN);
       signal(SIGPIPE, SIG_IGN);
     } else if (std::strcmp(argv[i], "--fork-while-starting") == 0) {
@@ -372,10 +521,8 @@ int main(int argc, char **argv) {
       answerAsTheProgramEnds = true;
     } else if (std::strcmp(argv[i], "--cancel-asking-thread") == 0) {
       cancelAskingThread = true;
-      sigset_t usr2;
-      sigemptyset(&usr2);
-      sigaddset(&usr2, SIGUSR2);
-      pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
+    } else if (std::strcmp(argv[i], "--then-ask-again") == 0) {
+      askAgain = true;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -391,10 +538,20 @@ int main(int argc, char **argv) {
   }
   int savedStdin = withoutStdin ? fcntl(0, F_DUPFD_CLOEXEC, 30) : -1;
   if (withoutStdin && (savedStdin < 0 || close(0) != 0)) return 1;
+  if (raw || jobControlHandlers) LeaveTerminal(raw);
+  if (jobControlHandlers) {
+    SetAction(SIGTSTP, OnStop);
+    SetAction(SIGCONT, OnContinue);
+  }
+  // Before any thread starts, so that every thread blocks them; SIGUSR2 is
+  // taken by sigwait.
+  if (!fault.empty() || cancelAskingThread) sigaddset(&blocked, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<size_t>(threads) + 1);
   for (int i = 0; i < threads; ++i) workers.emplace_back(Busy, i);
   if (askOnAThread) workers.emplace_back(AskToo);
+  if (!fault.empty()) std::thread(Fault, fault).detach();
   if (forkWhileStarting) {
     if (sem_init(&forkNow, 0, 0) != 0 || sem_init(&forked, 0, 0) != 0 ||
         pipe2(sleepUntilHostEnds, O_CLOEXEC) != 0) {
@@ -406,10 +563,18 @@ int main(int argc, char **argv) {
   CTrovik table;
   table.SetValue(7, 1);
   std::printf("asking\n");
+  std::string descriptors = Descriptors();
   if (cancelAskingThread) {
     if (!AskOnACancelledThread(&table)) return 1;
+    if (askAgain) table.SetValue(7, 3);
+  } else if (jumpOnSigint) {
+    AskAndJumpOnInterrupt(table);
   } else {
     table.SetValue(7, 2);
+  }
+  if (cancelAskingThread || jumpOnSigint) {
+    std::string now = Descriptors();
+    std::fprintf(stderr, "descriptors %s\n", now == descriptors ? "as before" : now.c_str());
   }
   if (withoutStdin && (dup2(savedStdin, 0) < 0 || close(savedStdin) != 0)) return 1;
   if (answerAsTheProgramEnds) {

@@ -5,14 +5,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <fstream>
 #include <thread>
 
@@ -24,6 +30,66 @@ namespace {
 const int kWaitMs = 30 * 1000;  // for anything to happen before a test gives up
 
 volatile sig_atomic_t g_host_handler_runs = 0;
+
+// What a question must leave as it found it, taken before each question and
+// compared by the host's handlers too: so only what a handler may call.
+struct Snapshot {
+  termios mode;
+  struct sigaction actions[NSIG];
+  std::bitset<1024> descriptors;
+};
+
+Snapshot g_before;
+int g_tty = -1;  // the child's terminal, held open to read its mode
+volatile sig_atomic_t g_found_host_mode = 1;
+volatile sig_atomic_t g_found_host_actions = 1;
+volatile sig_atomic_t g_found_host_descriptors = 1;
+sigjmp_buf g_jump;
+pthread_t g_asking_thread;
+
+// Without allocating: allocations are watched while the child asks.
+std::bitset<1024> OpenDescriptors() {
+  std::bitset<1024> open;
+  for (int fd = 0; fd < static_cast<int>(open.size()); ++fd) open[fd] = fcntl(fd, F_GETFD) != -1;
+  return open;
+}
+
+// The C library fills only the kernel's part of sa_mask: compared signal by
+// signal from a zeroed action.
+struct sigaction ActionNow(int signal) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  sigaction(signal, nullptr, &action);
+  return action;
+}
+
+// The flag (SA_RESTORER) the C library adds to every action it installs: a
+// default action given back reads back with it, to the same effect.
+const int kAddedByTheCLibrary = 0x04000000;
+
+bool SameAction(const struct sigaction &a, const struct sigaction &b) {
+  if (a.sa_handler != b.sa_handler ||
+      (a.sa_flags | kAddedByTheCLibrary) != (b.sa_flags | kAddedByTheCLibrary)) {
+    return false;
+  }
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&a.sa_mask, signal) != sigismember(&b.sa_mask, signal)) return false;
+  }
+  return true;
+}
+
+bool SameActions(const Snapshot &snapshot) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!SameAction(ActionNow(signal), snapshot.actions[signal])) return false;
+  }
+  return true;
+}
+
+void TakeSnapshot(Snapshot *snapshot) {
+  tcgetattr(g_tty, &snapshot->mode);
+  for (int signal = 1; signal < NSIG; ++signal) snapshot->actions[signal] = ActionNow(signal);
+  snapshot->descriptors = OpenDescriptors();
+}
 
 std::vector<int> Descriptors(const std::string &directory) {
   std::vector<int> fds;
@@ -44,67 +110,141 @@ long MillisecondsNow() {
   return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
+struct Asked {
+  const trovik_test::QuestionOptions *options;
+  trovik::Answer answer;
+};
+
+void *AskAndGoOn(void *argument) {
+  Asked *asked = static_cast<Asked *>(argument);
+  if (asked->options->first_thread_blocks != 0) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, asked->options->first_thread_blocks);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  }
+  asked->answer = trovik::AskOnTerminal(asked->options->text, asked->options->caption);
+  pthread_testcancel();
+  return nullptr;
+}
+
+trovik::Answer AskOnAThread(const trovik_test::QuestionOptions &options, bool *cancelled) {
+  Asked asked = {&options, trovik::Answer::kCannotAsk};
+  if (pthread_create(&g_asking_thread, nullptr, AskAndGoOn, &asked) != 0) _exit(123);
+  void *result = nullptr;
+  pthread_join(g_asking_thread, &result);
+  *cancelled = result == PTHREAD_CANCELED;
+  return asked.answer;
+}
+
+// Runs on_trigger each time the test asks for it, and says so.
+void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
+  std::thread([=] {
+    char byte = 0;
+    while (read(trigger, &byte, 1) == 1) {
+      on_trigger();
+      // Past the wrapper: on_trigger may have made writes fail.
+      if (syscall(SYS_write, triggered, &byte, 1) != 1) _exit(124);
+    }
+  }).detach();
+}
+
 // The child: a session of its own with the pty as its controlling terminal,
-// set up as the host would be, then one question.
+// set up as the host would be, then its questions.
 [[noreturn]] void RunChild(const trovik_test::QuestionOptions &options, const char *slave_name,
-                           int go, int report) {
+                           int go, int report, int trigger, int triggered) {
   setsid();
-  int tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
-  if (tty < 0) _exit(120);
+  g_tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
+  if (g_tty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
-  if (options.setup != nullptr) options.setup(tty);
-  close(tty);
+  if (options.setup != nullptr) options.setup(g_tty);
   char byte = 0;
   if (write(report, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(121);  // ready; asks
   close(go);
-  std::vector<int> before = Descriptors("/proc/self/fd");
+  if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, trigger, triggered);
   trovik_test::SetPartialWrites(options.partial_writes);
+  trovik_test::FailWritesAfter(options.fail_writes_after);
   trovik_test::WatchAllocations(options.fail_allocation);
+  trovik_test::QuestionReport result;
+  result.same_descriptors = true;
+  result.same_actions = true;
   trovik::Answer second = trovik::Answer::kCannotAsk;
   std::thread other;
-  if (options.two_threads) {
-    other = std::thread([&] { second = trovik::AskOnTerminal(options.text, options.caption); });
+  trovik::Answer answers[2] = {trovik::Answer::kCannotAsk, trovik::Answer::kCannotAsk};
+  for (int question = 0; question < options.questions && question < 2; ++question) {
+    if (question > 0 && options.between != nullptr) options.between(g_tty);
+    TakeSnapshot(&g_before);
+    if (question == 0 && options.two_threads) {
+      other = std::thread([&] { second = trovik::AskOnTerminal(options.text, options.caption); });
+    }
+    if (question == 0 && options.first_on_a_thread) {
+      answers[question] = AskOnAThread(options, &result.cancelled);
+    } else if (sigsetjmp(g_jump, 1) == 0) {
+      answers[question] = trovik::AskOnTerminal(options.text, options.caption);
+    } else {
+      ++result.jumps;
+    }
+    if (other.joinable()) other.join();
+    result.same_descriptors = result.same_descriptors && OpenDescriptors() == g_before.descriptors;
+    result.same_actions = result.same_actions && SameActions(g_before);
   }
-  trovik::Answer answer = trovik::AskOnTerminal(options.text, options.caption);
-  if (other.joinable()) other.join();
   trovik_test::StopWatching();
   trovik_test::SetPartialWrites(false);
-  trovik_test::QuestionReport result;
-  result.answer = answer;
-  result.second_answer = second;
+  result.answer = answers[0];
+  result.second_answer = options.two_threads ? second : answers[1];
   result.allocations = trovik_test::AllocationPoints();
   result.outstanding = trovik_test::BlocksOutstanding();
-  result.same_descriptors = Descriptors("/proc/self/fd") == before;
   result.host_handler_runs = g_host_handler_runs;
+  result.handler_found_host_mode = g_found_host_mode != 0;
+  result.handler_found_host_actions = g_found_host_actions != 0;
+  result.handler_found_host_descriptors = g_found_host_descriptors != 0;
   bool written = write(report, &result, sizeof result) == sizeof result;
   _exit(written ? 0 : 122);
 }
 
 }  // namespace
 
-void trovik_test::CountHostHandlerRun() { g_host_handler_runs = g_host_handler_runs + 1; }
+bool trovik_test::SameMode(const termios &a, const termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+void trovik_test::CountHostHandlerRun() {
+  g_host_handler_runs = g_host_handler_runs + 1;
+  termios now = {};
+  if (tcgetattr(g_tty, &now) != 0 || !SameMode(now, g_before.mode)) g_found_host_mode = 0;
+  if (!SameActions(g_before)) g_found_host_actions = 0;
+  if (OpenDescriptors() != g_before.descriptors) g_found_host_descriptors = 0;
+}
+
+void trovik_test::JumpOut() { siglongjmp(g_jump, 1); }
+
+void trovik_test::CancelTheAskingThread() { pthread_cancel(g_asking_thread); }
 
 trovik_test::PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   char slave_name[256];
   int go[2];
   int report[2];
+  int trigger[2];
+  int triggered[2];
   if (openpty(&master_, &slave_, slave_name, nullptr, nullptr) != 0 || pipe(go) != 0 ||
-      pipe(report) != 0) {
+      pipe(report) != 0 || pipe(trigger) != 0 || pipe(triggered) != 0) {
     perror("pty question");
     abort();
   }
   pid_ = fork();
   if (pid_ == 0) {
-    close(master_);
-    close(slave_);
-    close(go[1]);
-    close(report[0]);
-    RunChild(options, slave_name, go[0], report[1]);
+    const int theirs[] = {master_, slave_, go[1], report[0], trigger[1], triggered[0]};
+    for (int fd : theirs) close(fd);
+    RunChild(options, slave_name, go[0], report[1], trigger[0], triggered[1]);
   }
-  close(go[0]);
-  close(report[1]);
+  const int childs[] = {go[0], report[1], trigger[0], triggered[1]};
+  for (int fd : childs) close(fd);
   go_ = go[1];
   report_ = report[0];
+  trigger_ = trigger[1];
+  triggered_ = triggered[0];
   char ready;
   if (read(report_, &ready, 1) != 1) abort();  // set up as a host, not asking yet
 }
@@ -114,7 +254,7 @@ trovik_test::PtyQuestion::~PtyQuestion() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  const int fds[] = {master_, slave_, go_, report_};
+  const int fds[] = {master_, slave_, go_, report_, trigger_, triggered_};
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
@@ -152,21 +292,30 @@ bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
 }
 
 // Where the kernel has each thread sleeping, from /proc.
-bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
+std::vector<int> trovik_test::PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
   std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";
+  std::vector<int> sleeping;
+  for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
+    std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
+    std::string at;
+    if (wchan >> at && at.find(where) != std::string::npos) sleeping.push_back(task);
+  }
+  return sleeping;
+}
+
+bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
-    int sleeping = 0;
-    for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
-      std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
-      std::string at;
-      if (wchan >> at && at.find(where) != std::string::npos) ++sleeping;
-    }
-    if (sleeping >= count) return true;
+    if (static_cast<int>(ThreadsSleepingIn(where).size()) >= count) return true;
     if (Ended()) return false;
     ReadScreen(5);
   }
   return false;
+}
+
+bool trovik_test::PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
+  if (!WaitUntilThreadsSleepIn(where, 1)) return false;
+  return syscall(SYS_tgkill, pid_, ThreadsSleepingIn(where).front(), signal) == 0;
 }
 
 // Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.
@@ -197,6 +346,22 @@ bool trovik_test::PtyQuestion::Ended() {
 
 void trovik_test::PtyQuestion::Signal(int signal) { kill(pid_, signal); }
 
+void trovik_test::PtyQuestion::Trigger() {
+  const char byte = 1;
+  if (write(trigger_, &byte, 1) != 1) abort();
+}
+
+bool trovik_test::PtyQuestion::WaitUntilTriggered() {
+  long deadline = MillisecondsNow() + kWaitMs;
+  pollfd done = {triggered_, POLLIN, 0};
+  while (poll(&done, 1, 0) != 1) {
+    if (MillisecondsNow() > deadline || Ended()) return false;
+    ReadScreen(5);
+  }
+  char byte;
+  return read(triggered_, &byte, 1) == 1;
+}
+
 void trovik_test::PtyQuestion::HangUp() {
   ReadScreen(0);
   close(master_);
@@ -220,6 +385,12 @@ termios trovik_test::PtyQuestion::Mode() const {
   termios mode = {};
   tcgetattr(slave_, &mode);
   return mode;
+}
+
+int trovik_test::PtyQuestion::Unread() const {
+  int unread = -1;
+  ioctl(slave_, FIONREAD, &unread);
+  return unread;
 }
 
 std::vector<int> trovik_test::PtyQuestion::ChildDescriptors() const {

@@ -25,19 +25,34 @@ struct QuestionOptions {
   const char *text;     // Windows-1251
   const char *caption;  // Windows-1251
   HostSetup setup = nullptr;
-  long fail_allocation = -1;  // see WatchAllocations
+  long fail_allocation = -1;    // see WatchAllocations
+  long fail_writes_after = -1;  // see FailWritesAfter
   bool partial_writes = false;
-  bool two_threads = false;  // two threads of the host ask at once
+  bool two_threads = false;        // two threads of the host ask at once
+  int questions = 1;               // asked one after the other, on the same thread
+  HostSetup between = nullptr;     // run between two questions
+  bool first_on_a_thread = false;  // the first question is put on a thread of its own
+  int first_thread_blocks = 0;     // a signal that thread blocks, if any
+  void (*on_trigger)() = nullptr;  // run on another thread when the test calls Trigger()
 };
 
-// What the child saw of its own question.
+// What the child saw of its own questions.
 struct QuestionReport {
   trovik::Answer answer = trovik::Answer::kCannotAsk;
-  trovik::Answer second_answer = trovik::Answer::kCannotAsk;  // the other thread's
-  long allocations = 0;                                       // allocation points passed
-  long outstanding = 0;                                       // blocks left allocated
-  bool same_descriptors = false;  // the same descriptors open after as before
+  // The other thread's (two_threads), or the second question's.
+  trovik::Answer second_answer = trovik::Answer::kCannotAsk;
+  long allocations = 0;           // allocation points passed
+  long outstanding = 0;           // blocks left allocated
+  bool same_descriptors = false;  // after each question, the same descriptors open as before it
+  bool same_actions = false;      // and the same action for every signal
   int host_handler_runs = 0;      // of the handler HostSetup installed, if any
+  // At each run of that handler: the terminal in the mode the host left, the
+  // actions and descriptors as before the question.
+  bool handler_found_host_mode = false;
+  bool handler_found_host_actions = false;
+  bool handler_found_host_descriptors = false;
+  int jumps = 0;           // questions left by JumpOut()
+  bool cancelled = false;  // the first_on_a_thread thread ended cancelled
 };
 
 class PtyQuestion {
@@ -59,7 +74,13 @@ class PtyQuestion {
   // Waits until the child has taken `signal`: it is no longer pending.
   bool WaitUntilSignalTaken(int signal);
   void Signal(int signal);
+  // Sends `signal` to the child's thread that sleeps where `where` names.
+  bool SignalThreadSleepingIn(const std::string &where, int signal);
   void HangUp();  // closes the test's end of the terminal
+  // Runs options.on_trigger in the child; WaitUntilTriggered waits until it
+  // has returned.
+  void Trigger();
+  bool WaitUntilTriggered();
 
   // Waits for the child to end; false if it ended without a report, killed
   // by a signal for instance (see status()).
@@ -69,25 +90,40 @@ class PtyQuestion {
   int status() const { return status_; }
   pid_t pid() const { return pid_; }
   termios Mode() const;  // the terminal's mode now
+  int Unread() const;    // bytes of whole lines typed and not read, as FIONREAD counts them
   // The child's descriptors now, by number, read from /proc.
   std::vector<int> ChildDescriptors() const;
   bool ChildDescriptorClosesOnExec(int fd) const;
 
  private:
   void ReadScreen(int timeout_ms);
+  std::vector<int> ThreadsSleepingIn(const std::string &where) const;
   bool Ended();  // the child has reported, or is gone
 
   int master_ = -1;
-  int slave_ = -1;   // kept open here to read the terminal's mode
-  int go_ = -1;      // write end: one byte lets the child ask
-  int report_ = -1;  // read end of the child's report
+  int slave_ = -1;      // kept open here to read the terminal's mode
+  int go_ = -1;         // write end: one byte lets the child ask
+  int report_ = -1;     // read end of the child's report
+  int trigger_ = -1;    // write end: one byte runs on_trigger
+  int triggered_ = -1;  // read end: one byte once it has run
   pid_t pid_ = -1;
   int status_ = 0;
   std::string screen_;
 };
 
-// Called by a HostSetup's signal handler, counted in the report.
+// Whether two modes are the same in every field a host sets.
+bool SameMode(const termios &a, const termios &b);
+
+// Called by a HostSetup's signal handler, counted in the report with what
+// the handler found.
 void CountHostHandlerRun();
+
+// For a HostSetup's signal handler: leaves the question by siglongjmp, to
+// where the child is about to put it.
+[[noreturn]] void JumpOut();
+
+// An on_trigger: cancels the first_on_a_thread thread.
+void CancelTheAskingThread();
 
 }  // namespace trovik_test
 

@@ -1,10 +1,16 @@
 // The question on the terminal, driven through a pseudo-terminal: every answer
-// word in every case, what the person sees, the terminal's mode during and
-// after the question whatever the host left, type-ahead, signals, partial
-// writes, descriptors, and each allocation of the platform failing in turn.
+// word in every case, what the person sees, the terminal's mode and keys
+// during and after the question whatever the host left, type-ahead, a host in
+// the background, signals of every kind, Ctrl-Z, cancellation, partial and
+// failing writes, descriptors, and each allocation of the platform failing in
+// turn.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +23,7 @@
 
 #include "platform/posix/answer.h"
 #include "test/platform/pty_question.h"
+#include "test/platform/wrapped_libc.h"
 
 namespace {
 
@@ -24,6 +31,7 @@ using trovik::Answer;
 using trovik_test::PtyQuestion;
 using trovik_test::QuestionOptions;
 using trovik_test::QuestionReport;
+using trovik_test::SameMode;
 
 // Windows-1251, as the table passes them, and as the terminal must show them.
 const char kText[] = "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC?";            // Заменить?
@@ -50,17 +58,21 @@ QuestionOptions Options(trovik_test::HostSetup setup = nullptr) {
   return options;
 }
 
-bool SameMode(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
-
 // What every question must leave behind: nothing allocated, no descriptor
-// open, the host's terminal mode.
+// open, the host's signal actions, the host's terminal mode.
 void ExpectLeftAsFound(const QuestionReport &report, const termios &before, const PtyQuestion &q) {
   EXPECT_EQ(report.outstanding, 0) << "blocks left allocated";
   EXPECT_TRUE(report.same_descriptors) << "a descriptor left open";
+  EXPECT_TRUE(report.same_actions) << "a signal action not given back";
   EXPECT_TRUE(SameMode(q.Mode(), before)) << "the host's terminal mode was not restored";
+}
+
+// What a handler of the host's must find when the signal reaches it after
+// the question: everything given back.
+void ExpectHandlerFoundEverythingBack(const QuestionReport &report) {
+  EXPECT_TRUE(report.handler_found_host_mode) << "the handler ran in the question's mode";
+  EXPECT_TRUE(report.handler_found_host_actions) << "the handler ran with the library's actions";
+  EXPECT_TRUE(report.handler_found_host_descriptors) << "the handler ran with descriptors open";
 }
 
 // Host setups, run in the child before it asks.
@@ -70,6 +82,7 @@ void RawMode(int tty) {
   cfmakeraw(&mode);     // no lines, no echo, no signal keys, no output processing
   mode.c_cc[VMIN] = 0;  // and reads that return at once
   mode.c_cc[VTIME] = 0;
+  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);  // nor CR LF for a newline, were output processed
   tcsetattr(tty, TCSANOW, &mode);
 }
 
@@ -92,19 +105,158 @@ void RawModeHandlingInterrupts(int tty) {
   Handle(SIGINT);
 }
 
-// Signals whose default action ends the process: the four that end a
-// question, and two that do not, which the host may handle (SIGALRM above).
-const int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1};
+void IgnoringHangUps(int) { signal(SIGHUP, SIG_IGN); }
 
-// Whatever dispositions the test itself inherited (nohup ignores SIGHUP).
-void RawModeWithDefaultActions(int tty) {
-  RawMode(tty);
-  for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
+// The host's own keys, as editors set them: the signal keys and end of input
+// switched off, erase and kill moved to the old # and @, x and z ending
+// lines, and no echo of erasing.
+void MovedAndDisabledKeys(int tty) {
+  termios mode;
+  tcgetattr(tty, &mode);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHOE | ECHOK | ECHOKE);
+  for (int key : {VINTR, VQUIT, VSUSP, VEOF}) mode.c_cc[key] = _POSIX_VDISABLE;
+  mode.c_cc[VERASE] = '#';
+  mode.c_cc[VKILL] = '@';
+  mode.c_cc[VEOL] = 'x';
+  mode.c_cc[VEOL2] = 'z';
+  mode.c_cc[VMIN] = 0;  // and the timed reads that tell Escape from a key's sequence
+  mode.c_cc[VTIME] = 5;
+  tcsetattr(tty, TCSANOW, &mode);
 }
 
-void IgnoringInterrupts(int) { signal(SIGINT, SIG_IGN); }
+// Input flags a host may leave that would keep Enter from ending a line, or
+// take the eighth bit off every byte.
+template <tcflag_t kFlags>
+void InputFlags(int tty) {
+  termios mode;
+  tcgetattr(tty, &mode);
+  mode.c_iflag |= kFlags;
+  tcsetattr(tty, TCSANOW, &mode);
+}
 
-void IgnoringHangUps(int) { signal(SIGHUP, SIG_IGN); }
+// Raw, but with Ctrl-S and Ctrl-Q still holding and releasing output.
+void RawModeWithFlowControlHandlingInterrupts(int tty) {
+  RawModeHandlingInterrupts(tty);
+  InputFlags<IXON>(tty);
+}
+
+// A terminal whose Backspace sends Ctrl-H, set up for it.
+void EraseIsCtrlH(int tty) {
+  termios mode;
+  tcgetattr(tty, &mode);
+  mode.c_cc[VERASE] = '\b';
+  tcsetattr(tty, TCSANOW, &mode);
+}
+
+// Every signal whose default action ends the process, the real-time ones
+// included.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                              SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                              SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+// Whatever dispositions the test itself inherited (nohup ignores SIGHUP, a
+// sanitizer catches faults); and no core files.
+void RawModeWithDefaultActions(int tty) {
+  RawMode(tty);
+  for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+  const rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+}
+
+// Another process group takes the terminal, as a shell gives it to the job
+// it runs in the foreground: the host is in the background. The other
+// group's process ends with the host.
+void InTheBackground(int tty) {
+  pid_t foreground = fork();
+  if (foreground == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) pause();
+  }
+  setpgid(foreground, foreground);
+  tcsetpgrp(tty, foreground);
+}
+
+// Run on a thread of the host while it asks: another program of the session
+// takes the terminal.
+void AnotherProgramTakesTheTerminal() {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  InTheBackground(tty);
+  close(tty);
+}
+
+void HandlingInterruptsInTheBackground(int tty) {
+  Handle(SIGINT);
+  InTheBackground(tty);
+}
+
+void JumpingOut(int) {
+  trovik_test::CountHostHandlerRun();
+  trovik_test::JumpOut();
+}
+
+void RawModeJumpingOutOnInterrupts(int tty) {
+  RawMode(tty);
+  struct sigaction action = {};
+  action.sa_handler = JumpingOut;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+const int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE};
+
+void IgnoringSignals(int) {
+  for (int signal : kIgnoredSignals) ::signal(signal, SIG_IGN);
+  ::signal(SIGRTMIN, SIG_IGN);
+}
+
+// Faults raised in a thread of the host other than the asking one.
+void Segfault() {
+  volatile int *volatile nowhere = nullptr;
+  *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault itself
+}
+
+void BusError() {
+  FILE *empty = tmpfile();
+  void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(empty), 0);
+  if (page != MAP_FAILED) static_cast<volatile char *>(page)[0];  // past the end of the file
+}
+
+// The fault itself, not the sanitizer's report of it.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void DivisionByZero() {
+  volatile int one = 1;
+  volatile int zero = 0;
+  volatile int quotient = one / zero;  // NOLINT(clang-analyzer-core.DivideZero): the fault itself
+  (void)quotient;
+}
+
+void IllegalInstruction() { __builtin_trap(); }
+
+void Abort() { abort(); }  // puts the default action back itself, and raises again
+
+// Deeper than any thread's stack; each frame kept.
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return depth == 0 ? 0 : Recurse(depth - 1) + frame[0];
+}
+
+// As hosts whose threads have alternate signal stacks (Go, Rust) overflow.
+void StackOverflow() {
+  static char alternate[64 * 1024];
+  stack_t stack = {};
+  stack.ss_sp = alternate;
+  stack.ss_size = sizeof alternate;
+  sigaltstack(&stack, nullptr);
+  Recurse(1 << 30);
+}
+
+void BreakTheTerminalsWrites() { trovik_test::FailWritesAfter(0); }
 
 // --- Answer words -----------------------------------------------------------
 
@@ -114,6 +266,7 @@ struct Typed {
   const char *name;
   std::string line;  // UTF-8, as typed; the newline is added
   Taken taken;
+  trovik_test::HostSetup setup = nullptr;  // the keys the host left
 };
 
 const Typed kTyped[] = {
@@ -170,7 +323,7 @@ class AnswerWord : public testing::TestWithParam<Typed> {};
 // decides, and nothing else is asked.
 TEST_P(AnswerWord, IsTakenAsWritten) {
   const Typed &typed = GetParam();
-  PtyQuestion q(Options());
+  PtyQuestion q(Options(typed.setup));
   termios before = q.Mode();
   q.Ask();
   ASSERT_TRUE(q.WaitFor(kPrompt)) << q.screen();
@@ -184,10 +337,27 @@ TEST_P(AnswerWord, IsTakenAsWritten) {
   ExpectLeftAsFound(report, before, q);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped),
-                         [](const testing::TestParamInfo<Typed> &info) {
-                           return std::string(info.param.name);
-                         });
+std::string NameOf(const testing::TestParamInfo<Typed> &info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf);
+
+// The usual keys whatever the host made of them, and the host's own keys
+// nothing but characters. Ctrl-C and Ctrl-\ are under signals.
+const Typed kKeys[] = {
+    {"BackspaceErases", "n\x7fy", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlUKillsTheLine", "no\x15y", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlDEndsInput", "\x04", Taken::kRefusal, MovedAndDisabledKeys},
+    {"HostsEraseIsACharacter", "y#", Taken::kAsksAgain, MovedAndDisabledKeys},
+    {"HostsKillIsACharacter", "n@y", Taken::kAsksAgain, MovedAndDisabledKeys},
+    {"HostsEndOfLineEndsNothing", "nx\x7f\x7fy", Taken::kConsent, MovedAndDisabledKeys},
+    {"HostsSecondEndOfLineEndsNothing", "nz\x15y", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlHErasesWhereTheTerminalSendsIt", "n\by", Taken::kConsent, EraseIsCtrlH},
+    {"CarriageReturnTheHostIgnores", "y\rn", Taken::kConsent, InputFlags<IGNCR>},
+    {"NewlineTheHostMapsToCarriageReturn", "y", Taken::kConsent, InputFlags<INLCR>},
+    {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
+};
+
+INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf);
 
 // --- What is shown, and what ends the question -------------------------------
 
@@ -273,6 +443,52 @@ TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
   EXPECT_EQ(q.screen(), kShownQuestion + "maybe\r\n" + kAgain + "n\r\n");
 }
 
+// Output held with Ctrl-S: the question waits to be shown, and is shown with
+// Ctrl-Q; meanwhile a signal still ends it.
+TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
+  {
+    PtyQuestion q(Options());
+    q.Type("\x13");  // XOFF, taken by the terminal at once
+    q.Ask();
+    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    q.Type("\x11");  // XON
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    q.Type("y\n");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, Answer::kYes);
+  }
+  PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
+  termios before = q.Mode();
+  q.Type("\x13");
+  q.Ask();
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Signal(SIGINT);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.host_handler_runs, 1);
+  ExpectLeftAsFound(report, before, q);
+}
+
+// A terminal that can no longer be written: the question is not asked again
+// unseen, and no later line is read.
+TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
+  QuestionOptions options = Options();
+  options.on_trigger = BreakTheTerminalsWrites;
+  PtyQuestion q(options);
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Type("maybe\ny\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(Count(q.screen(), kAgain), 0);
+  EXPECT_EQ(q.Unread(), 2) << "a line read after the question could not be asked again";
+}
+
 // --- The terminal's mode -----------------------------------------------------
 
 TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
@@ -283,6 +499,7 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   EXPECT_TRUE(asking.c_lflag & ICANON);
   EXPECT_TRUE(asking.c_lflag & ECHO);
   EXPECT_TRUE(asking.c_lflag & ISIG);
+  EXPECT_TRUE(asking.c_lflag & IEXTEN);  // Ctrl-V, Ctrl-W
   EXPECT_TRUE(asking.c_iflag & ICRNL);
   EXPECT_TRUE(asking.c_oflag & OPOST);
   EXPECT_EQ(q.screen(), kShownQuestion);  // lines end in CR LF, not a staircase
@@ -306,10 +523,37 @@ TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
   EXPECT_EQ(report.answer, Answer::kNo);
 }
 
+TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
+  PtyQuestion q(Options(MovedAndDisabledKeys));
+  termios before = q.Mode();
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  termios asking = q.Mode();
+  EXPECT_EQ(asking.c_cc[VINTR], '\x03');
+  EXPECT_EQ(asking.c_cc[VQUIT], '\x1c');
+  EXPECT_EQ(asking.c_cc[VSUSP], '\x1a');
+  EXPECT_EQ(asking.c_cc[VEOF], '\x04');
+  EXPECT_EQ(asking.c_cc[VKILL], '\x15');
+  EXPECT_EQ(asking.c_cc[VERASE], '\x7f');
+  EXPECT_EQ(asking.c_cc[VEOL], _POSIX_VDISABLE);
+  EXPECT_EQ(asking.c_cc[VEOL2], _POSIX_VDISABLE);
+  EXPECT_EQ(asking.c_cc[VMIN], 1);
+  EXPECT_EQ(asking.c_cc[VTIME], 0);
+  q.Type("nx\x7f\x15y\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kYes);
+  // Erased as the person sees it: Backspace takes the x off the screen,
+  // Ctrl-U ends the line it killed.
+  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\ny\r\n");
+  ExpectLeftAsFound(report, before, q);  // every key as the host had it
+}
+
 TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   PtyQuestion q(Options());
   termios before = q.Mode();
-  q.Type("y\n\n");  // typed before the question is shown
+  q.Type("y\n\n");                      // typed before the question is shown
+  ASSERT_TRUE(q.WaitFor("y\r\n\r\n"));  // echoed: the terminal has taken it in
   q.Ask();
   ASSERT_TRUE(q.WaitFor(kPrompt));
   q.Type("n\n");
@@ -318,6 +562,128 @@ TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
   ExpectLeftAsFound(report, before, q);
+}
+
+// --- A host in the background ------------------------------------------------
+
+struct Disposition {
+  const char *name;
+  trovik_test::HostSetup setup;
+};
+
+// Whatever the host does with the signals the kernel stops a background
+// process with when it touches the terminal.
+const Disposition kJobControlDispositions[] = {
+    {"default", [](int tty) { InTheBackground(tty); }},
+    {"ignored",
+     [](int tty) {
+       InTheBackground(tty);
+       signal(SIGTTOU, SIG_IGN);
+       signal(SIGTTIN, SIG_IGN);
+     }},
+    {"blocked",
+     [](int tty) {
+       InTheBackground(tty);
+       sigset_t both;
+       sigemptyset(&both);
+       sigaddset(&both, SIGTTOU);
+       sigaddset(&both, SIGTTIN);
+       sigprocmask(SIG_BLOCK, &both, nullptr);
+     }},
+};
+
+// The terminal belongs to the foreground group: a host in the background
+// writes nothing, flushes nothing, changes no mode, and is refused.
+TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
+  for (const Disposition &disposition : kJobControlDispositions) {
+    SCOPED_TRACE(disposition.name);
+    PtyQuestion q(Options(disposition.setup));
+    termios before = q.Mode();
+    q.Type("abc\n");                    // the foreground program's input
+    ASSERT_TRUE(q.WaitFor("abc\r\n"));  // echoed: the terminal has taken it in
+    q.Ask();
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    EXPECT_EQ(report.answer, Answer::kCannotAsk);
+    EXPECT_EQ(q.screen(), "abc\r\n");  // its echo, and nothing of the question
+    EXPECT_EQ(q.Unread(), 4) << "the foreground program's input was taken";
+    ExpectLeftAsFound(report, before, q);
+  }
+}
+
+// Sent to the background while its output is held with Ctrl-S: the rest of
+// the question is not written over the screen of the program that now holds
+// the terminal, once Ctrl-Q lets output go on.
+TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
+  QuestionOptions options = Options();
+  options.on_trigger = AnotherProgramTakesTheTerminal;
+  PtyQuestion q(options);
+  q.Type("\x13");  // XOFF, taken by the terminal at once
+  q.Ask();
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Type("\x11");  // XON
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kCannotAsk);
+  EXPECT_EQ(q.screen().find(kPrompt), std::string::npos) << q.screen();
+  EXPECT_EQ(report.outstanding, 0);
+  EXPECT_TRUE(report.same_descriptors);
+  EXPECT_TRUE(report.same_actions);
+}
+
+// A question that cannot start takes nothing back from an earlier one: the
+// handler the host installed between the two stays.
+TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
+  QuestionOptions options = Options(RawMode);
+  options.questions = 2;
+  options.between = HandlingInterruptsInTheBackground;
+  PtyQuestion q(options);
+  termios before = q.Mode();
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  q.Type("y\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kYes);
+  EXPECT_EQ(report.second_answer, Answer::kCannotAsk);
+  ExpectLeftAsFound(report, before, q);
+}
+
+// Nor does one that fails at any allocation point of its own: the first
+// question answered, the host installs a handler, and the second fails.
+TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
+  QuestionOptions clean = Options(RawMode);
+  long firstPoints = 0;
+  {
+    PtyQuestion q(clean);
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    q.Type("y\r");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    firstPoints = report.allocations;
+  }
+  const std::string shownTwice = kShownQuestion + "y\r\n" + kShownQuestion;
+  for (long failing = firstPoints; failing < 2 * firstPoints; ++failing) {
+    SCOPED_TRACE("allocation point " + std::to_string(failing));
+    QuestionOptions options = Options(RawMode);
+    options.questions = 2;
+    options.between = [](int) { Handle(SIGINT); };
+    options.fail_allocation = failing;
+    PtyQuestion q(options);
+    termios before = q.Mode();
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    q.Type("y\r");
+    if (q.WaitFor(shownTwice)) q.Type("y\r");  // shown where it fails later
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, Answer::kYes);
+    EXPECT_NE(report.second_answer, Answer::kYes);
+    ExpectLeftAsFound(report, before, q);
+  }
 }
 
 // --- Signals -----------------------------------------------------------------
@@ -354,18 +720,85 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.host_handler_runs, 1);
+  ExpectHandlerFoundEverythingBack(report);
   EXPECT_FALSE(SameMode(q.Mode(), asking));
   EXPECT_FALSE(q.Mode().c_lflag & (ICANON | ECHO));
   EXPECT_EQ(report.outstanding, 0);
   EXPECT_TRUE(report.same_descriptors);
 }
 
+struct Ending {
+  const char *name;
+  trovik_test::HostSetup setup;
+  std::string keys;  // typed, or else
+  int signal;        // sent
+};
+
+template <int kSignal>
+void KeysDisabledHandling(int tty) {
+  RawMode(tty);
+  MovedAndDisabledKeys(tty);
+  Handle(kSignal);
+}
+
+// The signals that end a question whatever the host does with them, reaching
+// the host's handler once the question has given everything back.
+const Ending kEndings[] = {
+    {"CtrlCWhereTheHostDisabledIt", KeysDisabledHandling<SIGINT>, "\x03", 0},
+    {"CtrlBackslashWhereTheHostDisabledIt", KeysDisabledHandling<SIGQUIT>, "\x1c", 0},
+    {"HangUpSignal", KeysDisabledHandling<SIGHUP>, "", SIGHUP},
+    {"TerminationRequest", KeysDisabledHandling<SIGTERM>, "", SIGTERM},
+};
+
+TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
+  for (const Ending &ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    PtyQuestion q(Options(ending.setup));
+    termios before = q.Mode();
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    if (ending.signal != 0) {
+      q.Signal(ending.signal);
+    } else {
+      q.Type(ending.keys);
+    }
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    EXPECT_EQ(report.answer, Answer::kNo);
+    EXPECT_EQ(report.host_handler_runs, 1);
+    ExpectHandlerFoundEverythingBack(report);
+    ExpectLeftAsFound(report, before, q);
+  }
+}
+
+// A handler that leaves by siglongjmp, as REPLs do on Ctrl-C: nothing of the
+// question stays behind, the lock included, and the next question works.
+TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
+  QuestionOptions options = Options(RawModeJumpingOutOnInterrupts);
+  options.questions = 2;
+  PtyQuestion q(options);
+  termios before = q.Mode();
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  q.Type("\x03");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
+  q.Type("y\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.jumps, 1);
+  EXPECT_EQ(report.second_answer, Answer::kYes);
+  EXPECT_EQ(report.host_handler_runs, 1);
+  ExpectHandlerFoundEverythingBack(report);
+  ExpectLeftAsFound(report, before, q);
+}
+
 // A signal the host leaves to its default action still ends the host, but
-// with its terminal mode given back first.
+// with its terminal mode given back first: every one that ends a process.
 TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
-  for (int signal : kFatalSignals) {
+  for (int signal : EndingSignals()) {
     SCOPED_TRACE(strsignal(signal));
     PtyQuestion q(Options(RawModeWithDefaultActions));
+    termios before = q.Mode();
     q.Ask();
     ASSERT_TRUE(q.WaitFor(kPrompt));
     q.Signal(signal);
@@ -373,20 +806,190 @@ TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
     EXPECT_FALSE(q.Finish(&report));
     EXPECT_TRUE(WIFSIGNALED(q.status()));
     EXPECT_EQ(WTERMSIG(q.status()), signal);
-    EXPECT_FALSE(q.Mode().c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_TRUE(SameMode(q.Mode(), before));
   }
 }
 
-TEST(TerminalSignals, IgnoredInterruptStaysIgnored) {
-  PtyQuestion q(Options(IgnoringInterrupts));
+struct Fault {
+  const char *name;
+  void (*raise)();
+  int signal;
+};
+
+const Fault kFaults[] = {
+    {"SIGSEGV", Segfault, SIGSEGV},     {"SIGBUS", BusError, SIGBUS},
+    {"SIGFPE", DivisionByZero, SIGFPE}, {"SIGILL", IllegalInstruction, SIGILL},
+    {"abort", Abort, SIGABRT},          {"StackOverflow", StackOverflow, SIGSEGV},
+};
+
+// A fault in another thread of the host while the question waits: that
+// thread cannot wait for the asking one, and still the mode is back before
+// the process dies.
+TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
+  for (const Fault &fault : kFaults) {
+    SCOPED_TRACE(fault.name);
+    QuestionOptions options = Options(RawModeWithDefaultActions);
+    options.on_trigger = fault.raise;
+    PtyQuestion q(options);
+    termios before = q.Mode();
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    q.Trigger();
+    QuestionReport report;
+    EXPECT_FALSE(q.Finish(&report));
+    EXPECT_TRUE(WIFSIGNALED(q.status()));
+    EXPECT_EQ(WTERMSIG(q.status()), fault.signal);
+    EXPECT_TRUE(SameMode(q.Mode(), before));
+  }
+}
+
+struct LeftOpen {
+  const char *name;
+  trovik_test::HostSetup setup;
+  std::vector<std::string> keys;  // typed, then
+  std::vector<int> signals;       // sent
+};
+
+// Ignored signals stay ignored, typed or sent, and signals whose default
+// action ends nothing leave the question alone: it goes on, shown once, and
+// the host's actions are as it left them.
+TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
+  std::vector<int> ignored(std::begin(kIgnoredSignals), std::end(kIgnoredSignals));
+  ignored.push_back(SIGRTMIN);
+  const LeftOpen kCases[] = {
+      {"ignored", IgnoringSignals, {"\x03", "\x1c", "\x1a"}, ignored},
+      {"harmless", RawModeWithDefaultActions, {}, {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}},
+  };
+  for (const LeftOpen &open : kCases) {
+    SCOPED_TRACE(open.name);
+    PtyQuestion q(Options(open.setup));
+    termios before = q.Mode();
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    // One at a time: each signal key flushes what the terminal has not yet
+    // shown.
+    for (const std::string &key : open.keys) {
+      q.Type(key);
+      ASSERT_TRUE(q.WaitFor(std::string("^") + static_cast<char>(key[0] + '@'))) << q.screen();
+    }
+    for (int signal : open.signals) {
+      q.Signal(signal);
+      ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
+    }
+    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    q.Type("y\r");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    EXPECT_EQ(report.answer, Answer::kYes);
+    EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
+    ExpectLeftAsFound(report, before, q);
+  }
+}
+
+// A signal the question takes on another thread of the host does not cut
+// short what that thread was doing: its read goes on, as the host's own
+// handler would have let it (SA_RESTART).
+TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
+  QuestionOptions options = Options(KeysDisabledHandling<SIGTERM>);
+  options.questions = 2;
+  options.on_trigger = [] {};  // a thread of the host blocked in a read until then
+  PtyQuestion q(options);
   q.Ask();
   ASSERT_TRUE(q.WaitFor(kPrompt));
-  q.Type(
-      "\x03"
-      "y\n");
+  ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + kShownQuestion)) << q.screen();  // refused, asked again
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered()) << "the host's read was cut short";
+  q.Type("y\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.second_answer, Answer::kYes);
+  EXPECT_EQ(report.host_handler_runs, 1);
+}
+
+// Asked on a thread that blocks Ctrl-C's signal, as hosts keep signals to one
+// thread: another thread takes it, and after the question it goes to the
+// process again, where its default action ends the host.
+TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
+  QuestionOptions options = Options(RawModeWithDefaultActions);
+  options.first_on_a_thread = true;
+  options.first_thread_blocks = SIGINT;
+  PtyQuestion q(options);
+  termios before = q.Mode();
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  q.Type("\x03");
+  QuestionReport report;
+  EXPECT_FALSE(q.Finish(&report));
+  EXPECT_TRUE(WIFSIGNALED(q.status()));
+  EXPECT_EQ(WTERMSIG(q.status()), SIGINT);
+  EXPECT_TRUE(SameMode(q.Mode(), before));
+}
+
+// --- Job control -------------------------------------------------------------
+
+void RawModeHandlingStops(int tty) {
+  RawMode(tty);
+  Handle(SIGTSTP);
+}
+
+// Ctrl-Z: the host's mode back for its own action (here, in a process group
+// no shell watches, the kernel does not stop it; a shell's fg is in the tests
+// of the shipped library), then the question set up and shown again.
+TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
+  const Disposition kStops[] = {{"default", RawModeWithDefaultActions},
+                                {"handled", RawModeHandlingStops}};
+  const std::string shownAgain = kShownQuestion + "^Z" + kShownQuestion;
+  const std::string shownThrice = shownAgain + "^Z" + kShownQuestion;
+  for (const Disposition &stop : kStops) {
+    SCOPED_TRACE(stop.name);
+    PtyQuestion q(Options(stop.setup));
+    termios before = q.Mode();
+    q.Ask();
+    ASSERT_TRUE(q.WaitFor(kPrompt));
+    q.Type("\x1a");
+    ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
+    q.Type("\x1a");  // and again: the signal is the question's again
+    ASSERT_TRUE(q.WaitFor(shownThrice)) << q.screen();
+    q.Type("y\r");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    EXPECT_EQ(report.answer, Answer::kYes);
+    if (stop.setup == RawModeHandlingStops) {
+      EXPECT_EQ(report.host_handler_runs, 2);
+      EXPECT_TRUE(report.handler_found_host_mode);
+    }
+    ExpectLeftAsFound(report, before, q);
+  }
+}
+
+// --- Cancellation ------------------------------------------------------------
+
+// A thread cancelled while it asks finishes the question, then is cancelled:
+// nothing of the question stays, the lock included.
+TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
+  QuestionOptions options = Options(RawMode);
+  options.first_on_a_thread = true;
+  options.questions = 2;
+  options.on_trigger = trovik_test::CancelTheAskingThread;
+  PtyQuestion q(options);
+  termios before = q.Mode();
+  q.Ask();
+  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Type("y\r");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion)) << q.screen();
+  q.Type("n\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.answer, Answer::kYes);
+  EXPECT_EQ(report.second_answer, Answer::kNo);
+  ExpectLeftAsFound(report, before, q);
 }
 
 // --- Threads -----------------------------------------------------------------
@@ -433,6 +1036,29 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_TRUE(report.same_descriptors);
+}
+
+// --- Conversion --------------------------------------------------------------
+
+// Converted into ever larger blocks while the result does not fit; a byte
+// with no reading ends the conversion at once.
+TEST(TerminalConversion, GrowsOnlyForRoom) {
+  trovik_test::WatchAllocations(-1);
+  trovik::Recoded grown("\xC4\xE0", trovik::kWindows1251, "UTF-8");  // Да, twice as long
+  long growing = trovik_test::AllocationPoints();
+  trovik::Recoded unreadable("\xC4\x98", trovik::kWindows1251, "UTF-8");
+  long failing = trovik_test::AllocationPoints() - growing;
+  trovik::Recoded filling("\xDB", trovik::kWindows1251, "UTF-8");  // Ы, as long as the first block
+  long filled = trovik_test::AllocationPoints() - growing - failing;
+  trovik_test::StopWatching();
+  ASSERT_NE(grown.get(), nullptr);
+  EXPECT_STREQ(grown.get(), "Да");
+  EXPECT_EQ(growing, 3);  // the converter, a block too small, one large enough
+  EXPECT_EQ(unreadable.get(), nullptr);
+  EXPECT_EQ(failing, 2);  // the converter and one block
+  ASSERT_NE(filling.get(), nullptr);
+  EXPECT_STREQ(filling.get(), "Ы");
+  EXPECT_EQ(filled, 3);  // a block it would fill leaves no room for the terminator
 }
 
 // --- Memory and descriptors running out --------------------------------------

@@ -38,6 +38,7 @@ std::atomic<long> g_outstanding{0};
 std::atomic<bool> g_partial_writes{false};
 std::atomic<long> g_writes{0};
 std::atomic<long> g_watched_writes{0};
+std::atomic<long> g_fail_writes_after{-1};
 std::atomic<long> g_spawns{0};
 // The descriptors pipe2 made while watched, and how many of them a program
 // started meanwhile could have inherited.
@@ -95,6 +96,8 @@ void trovik_test::SetPartialWrites(bool on) {
   g_writes = 0;
 }
 
+void trovik_test::FailWritesAfter(long writes) { g_fail_writes_after = writes; }
+
 // NOLINTBEGIN(bugprone-reserved-identifier): the names the linker's --wrap gives
 extern "C" {
 
@@ -146,7 +149,10 @@ int __wrap_pipe2(int fds[2], int flags) {
 }
 
 ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
-  if (g_watching) ++g_watched_writes;
+  if (g_watching && ++g_watched_writes > g_fail_writes_after && g_fail_writes_after >= 0) {
+    errno = EIO;
+    return -1;
+  }
   if (g_partial_writes && size > 0) {
     if (g_writes++ % 2 == 0) {
       errno = EINTR;

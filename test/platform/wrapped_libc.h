@@ -38,6 +38,10 @@ long InheritablePipeEndsAtSpawn();
 // interrupted (EINTR) before it writes anything.
 void SetPartialWrites(bool on);
 
+// From the next watch on, the write() calls after the first `writes` fail
+// as a broken terminal's do (EIO); none fails when it is negative.
+void FailWritesAfter(long writes);
+
 }  // namespace trovik_test
 
 #endif  // TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
