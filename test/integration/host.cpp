@@ -381,7 +381,8 @@ bool AskOnACancelledThread(CTrovik *table) {
   Report("cancel requested\n");
   void *result = nullptr;
   pthread_join(asker, &result);
-  Report(result == PTHREAD_CANCELED ? "asking thread cancelled\n" : "asking thread not cancelled\n");
+  Report(result == PTHREAD_CANCELED ? "asking thread cancelled\n"
+                                    : "asking thread not cancelled\n");
   return true;
 }
 
