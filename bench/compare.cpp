@@ -28,10 +28,11 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-Comparison Compare(const std::vector<Way> &ways, int rounds, double batchSeconds) {
+Comparison Compare(const std::vector<Way> &ways, const Schedule &schedule) {
+  int rounds = schedule.rounds;
   std::size_t count = ways.size();
   std::vector<long> batch(count);
-  for (std::size_t w = 0; w < count; ++w) batch[w] = BatchSize(ways[w], batchSeconds);
+  for (std::size_t w = 0; w < count; ++w) batch[w] = BatchSize(ways[w], schedule.batchSeconds);
 
   std::vector<std::vector<double>> nanos(count, std::vector<double>(rounds));
   for (int r = 0; r < rounds; ++r) {

@@ -22,9 +22,17 @@ struct Comparison {
   std::vector<double> ratioToFirst;  // per way: the median of the rounds' first/this
 };
 
-// Sizes each way's batch to take at least `batchSeconds`, then runs `rounds`
-// rounds, each starting with the next way so that no way always goes first.
-Comparison Compare(const std::vector<Way> &ways, int rounds, double batchSeconds);
+// How long a comparison runs: `rounds` rounds of batches of at least
+// `batchSeconds` each.
+struct Schedule {
+  int rounds;
+  double batchSeconds;
+};
+
+// Sizes each way's batch to take at least the schedule's batch time, then
+// runs its rounds, each starting with the next way so that no way always goes
+// first.
+Comparison Compare(const std::vector<Way> &ways, const Schedule &schedule);
 
 }  // namespace bench
 

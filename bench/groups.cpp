@@ -19,8 +19,7 @@ const char *const kWayNames[4] = {"trovik", "limit", "umap", "map"};
 namespace {
 
 const int kSizes[] = {8, 64, 512, 4096};
-const int kRounds = 101;
-const double kBatchSeconds = 300e-6;
+const Schedule kSchedule = {101, 300e-6};  // rounds, and seconds a batch takes at least
 
 // How the peers hold a key or a value of one kind, how Trovik and the limit
 // take it, and how a table lists keys of that kind.
@@ -235,7 +234,7 @@ void RunGroup(benchmark::State &state, Maker<K> make, Position position) {
   std::vector<Way> ways;
   for (std::size_t i = 0; i < runs.size(); ++i) ways.push_back(Way{kWayNames[i], runs[i]});
   Comparison result;
-  for (auto _ : state) result = Compare(ways, kRounds, kBatchSeconds);
+  for (auto _ : state) result = Compare(ways, kSchedule);
   for (std::size_t i = 0; i < ways.size(); ++i) {
     state.counters[ways[i].name] = result.nanosPerOp[i];
     if (i > 0) state.counters[std::string("T/") + ways[i].name] = result.ratioToFirst[i];

@@ -45,14 +45,29 @@ inline unsigned Fingerprint(const char *text) {
 template <class Key>
 struct KeyBlock;
 
+// Where a carry writes: position `at` onward of new arrays of `count`
+// entries; and where it reads: position `from` onward of arrays of `count`.
+template <class Key>
+struct CarryTo {
+  Key *keys;
+  int count;
+  int at;
+};
+template <class Key>
+struct CarryFrom {
+  Key const *keys;
+  int count;
+  int from;
+};
+
 template <>
 struct KeyBlock<int> {
   typedef int Probe;
   static int ProbeOf(int key) { return key; }
   static int *New(int count) { return new int[count]; }
-  static void Carry(int *to, int, int at, const int *from, int, int start, int n) {
+  static void Carry(const CarryTo<int> &to, const CarryFrom<int> &from, int n) {
     // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): null only when empty
-    std::memcpy(to + at, from + start, sizeof(int) * n);
+    std::memcpy(to.keys + to.at, from.keys + from.from, sizeof(int) * n);
   }
   static void Put(int *keys, int, int at, int key, int) { keys[at] = key; }
   static int Search(const int *keys, int count, int key) {
@@ -79,11 +94,11 @@ struct KeyBlock<char *> {
   }
   // The fingerprints rounded up to whole pointers.
   static char **New(int count) { return new char *[count + (count + 1) / 2]; }
-  static void Carry(char **to, int toCount, int at, char *const *from, int fromCount, int start,
-                    int n) {
+  static void Carry(const CarryTo<char *> &to, const CarryFrom<char *> &from, int n) {
     // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): null only when empty
-    std::memcpy(to + at, from + start, sizeof(char *) * n);
-    std::memcpy(Prints(to, toCount) + at, Prints(from, fromCount) + start, sizeof(unsigned) * n);
+    std::memcpy(to.keys + to.at, from.keys + from.from, sizeof(char *) * n);
+    std::memcpy(Prints(to.keys, to.count) + to.at, Prints(from.keys, from.count) + from.from,
+                sizeof(unsigned) * n);
   }
   static void Put(char **keys, int count, int at, char *key, const Probe &probe) {
     keys[at] = key;
@@ -144,7 +159,7 @@ class Limit {
     Entry *index = new Entry[count];
     Key *keys = Keys::New(count);
     Value *values = new Value[count];
-    Carry(keys, values, count, 0, 0, count_);
+    Carry(0, CarryTo<Key>{keys, count, 0}, values, count_);
     Keys::Put(keys, count, count_, Own(key), probe);
     values[count_] = Own(value);
     delete[] index_;
@@ -166,8 +181,8 @@ class Limit {
     int count = count_ - 1;
     Key *keys = count > 0 ? Keys::New(count) : nullptr;
     Value *values = count > 0 ? new Value[count] : nullptr;
-    Carry(keys, values, count, 0, 0, at);
-    Carry(keys, values, count, at, at + 1, count - at);
+    Carry(0, CarryTo<Key>{keys, count, 0}, values, at);
+    Carry(at + 1, CarryTo<Key>{keys, count, at}, values, count - at);
     Drop(keys_[at]);
     Drop(values_[at]);
     Adopt(keys, values, count);
@@ -202,13 +217,14 @@ class Limit {
     void *value;
   };
 
-  // Copies `n` entries from position `from` to position `to` of new arrays
-  // of `count` entries.
-  void Carry(Key *keys, Value *values, int count, int to, int from, int n) {
+  // Copies `n` entries of this store from position `from` on to `to`, new
+  // key arrays, and to the same position of `values`, the new value array.
+  // The two positions lie apart so that they cannot be swapped.
+  void Carry(int from, const CarryTo<Key> &to, Value *values, int n) {
     if (n == 0) return;
-    Keys::Carry(keys, count, to, keys_, count_, from, n);
+    Keys::Carry(to, CarryFrom<Key>{keys_, count_, from}, n);
     // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): arrays are null only when empty
-    std::memcpy(values + to, values_ + from, sizeof(Value) * n);
+    std::memcpy(values + to.at, values_ + from, sizeof(Value) * n);
   }
 
   void Adopt(Key *keys, Value *values, int count) {

@@ -47,23 +47,22 @@ bool ReadEscape(const std::string &line, size_t &at, std::string &text) {
   return true;
 }
 
-// Reads a quoted string from `at` (just past the opening quote) to its end.
-bool ReadQuoted(const std::string &line, size_t &at, std::string &text, std::string &error) {
+// Reads a quoted string from `at` (just past the opening quote) to its end
+// into `text`. Returns what is wrong with it, or null when it was read.
+const char *ReadQuoted(const std::string &line, size_t &at, std::string &text) {
   for (; at < line.size(); ++at) {
     char c = line[at];
     if (c == '"') {
       ++at;
-      return true;
+      return nullptr;
     }
     if (c != '\\') {
       text += c;
     } else if (!ReadEscape(line, at, text)) {
-      error = "unknown escape in a quoted string (only \\\", \\\\ and \\xHH)";
-      return false;
+      return "unknown escape in a quoted string (only \\\", \\\\ and \\xHH)";
     }
   }
-  error = "unterminated quoted string";
-  return false;
+  return "unterminated quoted string";
 }
 
 // The length of the well-formed UTF-8 sequence at `at`, or 0 where the byte
@@ -104,7 +103,10 @@ bool Tokenize(const std::string &line, std::vector<Token> &tokens, std::string &
     Token token{false, 0, std::string()};
     if (line[at] == '"') {
       ++at;
-      if (!ReadQuoted(line, at, token.text, error)) return false;
+      if (const char *wrong = ReadQuoted(line, at, token.text)) {
+        error = wrong;
+        return false;
+      }
       if (at < line.size() && !IsBlank(line[at])) {
         error = "a quoted string must end its token";
         return false;

@@ -14,11 +14,19 @@
 
 namespace trovik {
 
-// The first position from `from` on whose word equals `value`, or -1.
+// The words a search covers: positions `from` to `count` - 1 of `words`, an
+// array of `count`. One argument, so a count and a start cannot be swapped.
 // REQUIRES: 0 <= from <= count.
-TROVIK_INLINE int FindPlain(const unsigned *words, int count, unsigned value, int from) {
-  for (int i = from; i < count; ++i) {
-    if (words[i] == value) return i;
+struct WordRange {
+  const unsigned *words;
+  int count;
+  int from;
+};
+
+// The first position of `range` whose word equals `value`, or -1.
+TROVIK_INLINE int FindPlain(const WordRange &range, unsigned value) {
+  for (int i = range.from; i < range.count; ++i) {
+    if (range.words[i] == value) return i;
   }
   return -1;
 }
@@ -53,30 +61,32 @@ TROVIK_INLINE bool ScanGroups(const unsigned *words, int count, const typename I
 // an array of fewer by eight, then four, then word by word. A store of up to
 // sixteen keys costs one or two compares.
 template <class Isa>
-TROVIK_INLINE int FindVector(const unsigned *words, int count, unsigned value, int from) {
+TROVIK_INLINE int FindVector(const WordRange &range, unsigned value) {
   const typename Isa::Probe probe(value);
-  int at = from;
+  const unsigned *words = range.words;
+  int count = range.count;
+  int at = range.from;
   int found;
   if (ScanGroups<Isa, 16>(words, count, probe, at, found)) return found;
   if (ScanGroups<Isa, 8>(words, count, probe, at, found)) return found;
   if (ScanGroups<Isa, 4>(words, count, probe, at, found)) return found;
-  return FindPlain(words, count, value, at);
+  return FindPlain(WordRange{words, count, at}, value);
 }
 
 // What the stores use: the vector scan where there is one.
-TROVIK_INLINE int FindWord(const unsigned *words, int count, unsigned value, int from) {
+TROVIK_INLINE int FindWord(const WordRange &range, unsigned value) {
 #if defined(TROVIK_VECTOR_ISA)
-  return FindVector<TROVIK_VECTOR_ISA>(words, count, value, from);
+  return FindVector<TROVIK_VECTOR_ISA>(range, value);
 #else
-  return FindPlain(words, count, value, from);
+  return FindPlain(range, value);
 #endif
 }
 
 // An int and the unsigned of its bits are equal exactly when the ints are,
 // and may be read through each other's type.
 TROVIK_INLINE int Scan(const int *keys, int count, const Probe<int> &probe) {
-  return FindWord(reinterpret_cast<const unsigned *>(keys), count, static_cast<unsigned>(probe.key),
-                  0);
+  return FindWord(WordRange{reinterpret_cast<const unsigned *>(keys), count, 0},
+                  static_cast<unsigned>(probe.key));
 }
 
 // Strings by their fingerprints first, with the same word scan; the bytes
@@ -85,8 +95,8 @@ TROVIK_INLINE int Scan(const int *keys, int count, const Probe<int> &probe) {
 TROVIK_INLINE int Scan(char *const *keys, int count, const Probe<char *> &probe) {
   const unsigned *fingerprints = FingerprintsOf(keys, count);
   unsigned wanted = probe.fingerprint;
-  for (int at = FindWord(fingerprints, count, wanted, 0); at >= 0;
-       at = FindWord(fingerprints, count, wanted, at + 1)) {
+  for (int at = FindWord(WordRange{fingerprints, count, 0}, wanted); at >= 0;
+       at = FindWord(WordRange{fingerprints, count, at + 1}, wanted)) {
     if (StringsEqual(keys[at], probe.key)) return at;
   }
   return -1;

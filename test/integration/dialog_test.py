@@ -482,6 +482,7 @@ class Accessibility(DialogTest):
             with self.subTest(button):
                 report = read_and_press(self, env, button)
                 self.assertEqual((report["role"], report["name"]), ("alert", TITLE))
+                self.assertIn("modal", report["states"])
                 self.assertEqual(len(report["icons"]), 1, "the question icon")
                 self.assertIn(TEXT.decode(), report["texts"])
                 buttons = {b["name"]: b for b in report["buttons"]}

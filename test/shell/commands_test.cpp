@@ -14,12 +14,19 @@
 namespace trovik::shell {
 namespace {
 
+// What a command run ended with.
+struct Result {
+  Outcome outcome;
+  std::string error;
+  std::string shown;
+};
+
 // Runs `line` over a table that `fill` fills, with each allocation of the
-// command failing in turn, and calls `check` with the outcome, the error and
-// what was shown wherever the allocation that failed was the table's. Where
-// it was the shell's own, the command throws, or the stream it writes to goes
-// bad (which the shell reports when it flushes its output); those runs are
-// left out. Returns how many runs were checked.
+// command failing in turn, and calls `check` with its Result wherever the
+// allocation that failed was the table's. Where it was the shell's own, the
+// command throws, or the stream it writes to goes bad (which the shell reports
+// when it flushes its output); those runs are left out. Returns how many runs
+// were checked.
 template <class Fill, class Check>
 int WithEachAllocationFailing(const std::string &line, Fill fill, Check check) {
   for (long nth = 1, checked = 0;; ++nth) {
@@ -42,7 +49,7 @@ int WithEachAllocationFailing(const std::string &line, Fill fill, Check check) {
     if (threw || out.bad()) continue;
     ++checked;
     SCOPED_TRACE("allocation " + std::to_string(nth));
-    check(outcome, error, out.str());
+    check(Result{outcome, error, out.str()});
   }
 }
 
@@ -55,10 +62,10 @@ TEST(ShellCommands, KeysWithoutMemoryForAKeyListFails) {
         t.SetValue(1, 1);
         t.SetValue("k", "v");
       },
-      [](Outcome outcome, const std::string &error, const std::string &shown) {
-        EXPECT_EQ(outcome, Outcome::kFailed);
-        EXPECT_EQ(error, "out of memory");
-        EXPECT_EQ(shown, "");
+      [](const Result &result) {
+        EXPECT_EQ(result.outcome, Outcome::kFailed);
+        EXPECT_EQ(result.error, "out of memory");
+        EXPECT_EQ(result.shown, "");
       });
   EXPECT_EQ(checked, 2) << "the integer keys' list and the string keys'";
 }
@@ -68,9 +75,9 @@ TEST(ShellCommands, KeysWithoutMemoryForAKeyListFails) {
 TEST(ShellCommands, SetWithoutMemoryShowsTheKeyAbsent) {
   int checked = WithEachAllocationFailing(
       "set 1 \"v\"", [](CTrovik &) {},
-      [](Outcome outcome, const std::string &, const std::string &shown) {
-        EXPECT_EQ(outcome, Outcome::kDone);
-        EXPECT_EQ(shown, "1: not found\n");
+      [](const Result &result) {
+        EXPECT_EQ(result.outcome, Outcome::kDone);
+        EXPECT_EQ(result.shown, "1: not found\n");
       });
   EXPECT_GT(checked, 0);
 }

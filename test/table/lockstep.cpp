@@ -412,10 +412,11 @@ std::vector<std::uint8_t> RandomBytes::Next(std::size_t count) {
   return bytes;
 }
 
-std::string RunRandomOperations(RandomBytes &random, long count, int fillers) {
+std::string RunRandomOperations(RandomBytes &random, const RandomRun &run) {
+  const long count = run.operations;
   LeakWatch watch;
   {
-    Lockstep lockstep(fillers);
+    Lockstep lockstep(run.fillers);
     long done = 0;
     while (done < count) {
       std::vector<std::uint8_t> bytes =

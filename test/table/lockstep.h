@@ -25,13 +25,20 @@ class RandomBytes {
   std::mt19937 generator_;
 };
 
-// Runs `count` operations from `random` on a fresh table, a chunk at a time.
-// The table starts empty, or with `fillers` keys of its own in each store, so
-// that the operations' keys land among them (in stores longer than one group
-// of the scan) and each change carries them along. Returns the first
+// How many random operations to run, and over how many keys of the table's
+// own in each store from the start.
+struct RandomRun {
+  long operations;
+  int fillers = 0;
+};
+
+// Runs the operations of `run` from `random` on a fresh table, a chunk at a
+// time. The table starts empty, or with the fillers in each store, so that
+// the operations' keys land among them (in stores longer than one group of
+// the scan) and each change carries them along. Returns the first
 // difference, with the operation's number and the steps that led to it, or a
 // leak, or "".
-std::string RunRandomOperations(RandomBytes &random, long count, int fillers = 0);
+std::string RunRandomOperations(RandomBytes &random, const RandomRun &run);
 
 // The same for the operations a byte string decodes into, all of them.
 std::string RunOperations(const std::uint8_t *data, std::size_t size);

@@ -19,9 +19,9 @@ namespace trovik::test {
 namespace {
 
 // False when the table and the model differ or a block leaked.
-bool RunSeed(std::uint32_t seed, long count, int fillers = 0) {
+bool RunSeed(std::uint32_t seed, const RandomRun &run) {
   RandomBytes random(seed);
-  std::string failure = RunRandomOperations(random, count, fillers);
+  std::string failure = RunRandomOperations(random, run);
   EXPECT_EQ(failure, "") << "seed " << seed;
   return failure.empty();
 }
@@ -52,7 +52,7 @@ TEST_P(RandomSequences, AgreeWithTheModel) {
   const Batch &batch = GetParam();
   for (int i = 0; i < batch.seeds; ++i) {
     std::uint32_t seed = batch.firstSeed + static_cast<std::uint32_t>(i);
-    if (!RunSeed(seed, batch.operations, batch.fillers))
+    if (!RunSeed(seed, RandomRun{batch.operations, batch.fillers}))
       return;  // the first difference says enough
   }
   std::printf("model comparison, %s: %ld operations from fixed seeds\n", batch.name,
@@ -67,7 +67,7 @@ TEST(Model, SeedFromTheEnvironment) {
     GTEST_SKIP() << "set TROVIK_MODEL_SEED (and TROVIK_MODEL_OPS) for a longer run";
   const char *ops = std::getenv("TROVIK_MODEL_OPS");
   long operations = ops != nullptr ? std::atol(ops) : 1000000;
-  RunSeed(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), operations);
+  RunSeed(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), RandomRun{operations});
   std::printf("model comparison: %ld operations from seed %s\n", operations, seed);
 }
 

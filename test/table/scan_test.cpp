@@ -21,7 +21,7 @@
 namespace trovik::test {
 namespace {
 
-using Find = int (*)(const unsigned *words, int count, unsigned value, int from);
+using Find = int (*)(const WordRange &range, unsigned value);
 
 struct Scanner {
   const char *name;
@@ -44,8 +44,9 @@ class ScanTest : public ::testing::TestWithParam<Scanner> {
   // sanitizer sees any read past either end.
   static int Search(const std::vector<unsigned> &words, unsigned value, int from = 0) {
     std::vector<unsigned> exact(words);
-    return GetParam().find(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size()),
-                           value, from);
+    return GetParam().find(
+        WordRange{exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size()), from},
+        value);
   }
 };
 

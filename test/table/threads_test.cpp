@@ -22,7 +22,7 @@ const int kOperationsPerTable = 500;
 std::string DriveTables(std::uint32_t seed) {
   RandomBytes random(seed);
   for (int table = 0; table < kTablesPerThread; ++table) {
-    std::string failure = RunRandomOperations(random, kOperationsPerTable);
+    std::string failure = RunRandomOperations(random, RandomRun{kOperationsPerTable});
     if (!failure.empty()) return "seed " + std::to_string(seed) + ": " + failure;
   }
   return "";
