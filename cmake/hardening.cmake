@@ -3,6 +3,7 @@
 # protection where the compiler offers it, and a GOT made read-only after
 # start (full RELRO). Sanitizer builds are not shipped and have their own
 # instrumentation, so they go without (TROVIK_HARDENING, TROVIK_SANITIZE).
+include_guard(GLOBAL)
 include(CheckCXXCompilerFlag)
 
 # trovik_harden(<target>...): compiled and, for a linked target, linked hardened.

@@ -4,6 +4,7 @@
 # Components: `runtime` is what hosts need to run, `development` what they
 # need to be built, `dialog` the desktop question (the library works without
 # it), `shell` the demo host.
+include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/package-config.cmake)
 
 # trovik_install_linux(): the install rules of every target built here, and

@@ -7,6 +7,7 @@
 #   LICENSE
 # The package's version file also carries the pointer size, so a 32-bit
 # host's find_package skips a 64-bit prefix and the other way round.
+include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/package-config.cmake)
 
 # trovik_install_windows(): the install rules of the module, and the zip

@@ -3,6 +3,7 @@
 # the @n suffix from the imported names, as the system DLLs export them
 # undecorated; 64-bit Windows has one calling convention and no suffix at all,
 # so there the .def is used with the suffixes cut off.
+include_guard(GLOBAL)
 function(trovik_import_library target def)
   set(lib ${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
