@@ -1,11 +1,11 @@
 # Reading the one export list (cmake/exports.txt) and matching MSVC-decorated
-# names against it. Included by the build and by scripts run with cmake -P.
-
-set(TROVIK_EXPORT_LIST ${CMAKE_CURRENT_LIST_DIR}/exports.txt)
+# names against it, and the version script of the Linux libraries. Included
+# by the build and by scripts run with cmake -P.
+include_guard(GLOBAL)
 
 # The listed members, in their order.
 function(trovik_read_exports out)
-  file(STRINGS ${TROVIK_EXPORT_LIST} lines REGEX "^[^#]")
+  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exports.txt lines REGEX "^[^#]")
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
@@ -40,4 +40,21 @@ function(trovik_undecorate undname out)
     endforeach()
   endif()
   set(${out} "${members}" PARENT_SCOPE)
+endfunction()
+
+# trovik_export_list_only(<target>): the shared library <target> exports the
+# listed members, its vtable and its type info, and nothing else, through a
+# version script made from the list (cmake/libtrovik.map.in).
+function(trovik_export_list_only target)
+  trovik_read_exports(members)
+  set(TROVIK_MAP_MEMBERS "")
+  foreach(member IN LISTS members)
+    string(APPEND TROVIK_MAP_MEMBERS "      \"${member}\";\n")
+  endforeach()
+  set(map ${PROJECT_BINARY_DIR}/libtrovik.map)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/libtrovik.map.in ${map} @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exports.txt)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
 endfunction()

@@ -3,6 +3,7 @@
 # as Trovik::<name>, the config file, and a version file that accepts the same
 # major version and pointer size. Further arguments (e.g. COMPONENT) go to
 # each install().
+include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
 
 function(trovik_install_cmake_package destination)

@@ -11,6 +11,7 @@
 # host of the shipped library as hosts link it, run by the desktop and
 # valgrind test presets (under $TROVIK_TEST_WRAPPER) and left out of the
 # default one.
+include_guard(GLOBAL)
 function(trovik_test name subject)
   cmake_parse_arguments(PARSE_ARGV 2 arg "GTEST;SHIPPED" "" "COMMAND;PROPERTIES")
   set(labels ${subject})

@@ -3,6 +3,7 @@
 # the @n suffix from the imported names, as the system DLLs export them
 # undecorated; 64-bit Windows has one calling convention and no suffix at all,
 # so there the .def is used with the suffixes cut off.
+include_guard(GLOBAL)
 function(trovik_import_library target def)
   set(lib ${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -25,14 +26,3 @@ function(trovik_import_library target def)
   add_dependencies(${target} ${target}_implib)
   target_link_libraries(${target} INTERFACE ${lib})
 endfunction()
-
-# Linker hardening for every image: ASLR and DEP; on 32-bit, /SAFESEH checks
-# that every object declares its exception handlers, and as there are none the
-# image is marked NO_SEH, so no handler in it can ever be run (64-bit images
-# unwind by tables instead and have no such mark); on 64-bit, ASLR over the
-# whole address space.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(TROVIK_WINDOWS_HARDENING /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA)
-else()
-  set(TROVIK_WINDOWS_HARDENING /DYNAMICBASE /NXCOMPAT /SAFESEH)
-endif()

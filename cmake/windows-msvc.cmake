@@ -21,10 +21,6 @@ find_program(TROVIK_UNDNAME llvm-undname REQUIRED)
 # No runtime exists to link a test program, and none is named in objects.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_MSVC_RUNTIME_LIBRARY "")
-# CMake's default for MSVC-like compilers is Debug; build what ships.
-if(NOT CMAKE_BUILD_TYPE)
-  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type")
-endif()
 set(CMAKE_USER_MAKE_RULES_OVERRIDE_CXX ${CMAKE_CURRENT_LIST_DIR}/windows-crt-free-flags.cmake)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -31,7 +31,7 @@ need_packages() {
 # What every build here needs.
 need_build_tools() {
   need_packages cmake ninja-build g++ clang libclang-rt-14-dev lld llvm libgtest-dev pkg-config \
-    libgtk-3-dev
+    libgtk-3-dev python3
 }
 
 # What the Windows cross build and its runs under Wine need: the linker is
@@ -51,10 +51,6 @@ need_windows_tools() {
   need_packages clang-tools-14 lld-16 llvm wine wine32:i386
 }
 
-# Configures, builds and tests one preset, as the same three commands would by
-# hand; further arguments go to ctest.
-run_preset() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$TROVIK_JOBS"
-  ctest --preset "$@"
-}
+# Where every test preset writes its JUnit report (CMakePresets.json), one
+# file per preset, read by scripts/test for the closing total.
+TROVIK_JUNIT_DIR=$TROVIK_ROOT/build/junit

@@ -5,4 +5,4 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
-run_preset default
+cmake --workflow --preset default

@@ -4,4 +4,4 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
-run_preset plain
+cmake --workflow --preset plain

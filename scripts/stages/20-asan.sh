@@ -4,4 +4,4 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
-run_preset asan
+cmake --workflow --preset asan

@@ -12,4 +12,4 @@ need_packages xvfb xdotool x11-utils xauth weston libgtk-3-dev libx11-dev python
   dbus-daemon dbus-x11 at-spi2-core python3-pyatspi libcap2-bin zenity
 # The desktop preset requires the integration tests: configuring fails,
 # rather than leaving a test out, if a tool is missing.
-run_preset desktop
+cmake --workflow --preset desktop

@@ -16,9 +16,7 @@ build/default/test/reliability/trovik_reliability_tests --gtest_brief=1 \
   --gtest_filter='*AllocationFailure.*:*RandomSequences*'
 
 step "reliability: ThreadSanitizer, eight threads with tables of their own"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$TROVIK_JOBS"
-ctest --preset tsan
+cmake --workflow --preset tsan
 
 step "reliability: libFuzzer over the operation language"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -39,6 +37,4 @@ grep -E '^Done [0-9]+ runs|^stat::(number_of_executed_units|new_units_added)' "$
 # The tests of the shipped library, built by the desktop stage, each host
 # under the wrapper the valgrind test preset names.
 step "reliability: valgrind memcheck of the shipped libtrovik.so.1"
-cmake --preset desktop >/dev/null
-cmake --build --preset desktop -j "$TROVIK_JOBS" >/dev/null
-ctest --preset valgrind
+cmake --workflow --preset valgrind

@@ -17,4 +17,4 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$gtest/build" >/dev/null
 fi
 
-run_preset aarch64
+cmake --workflow --preset aarch64

@@ -7,4 +7,4 @@ set -euo pipefail
 cd "$TROVIK_ROOT"
 
 need_packages lintian abigail-tools dpkg-dev file binutils pkg-config
-run_preset package --no-tests=error
+cmake --workflow --preset package
