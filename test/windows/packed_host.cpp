@@ -1,6 +1,6 @@
 // A host of Trovik.dll built with packing of its own (/Zp, #pragma pack): the
-// program of test/packing over tables in its storage, the bytes after each
-// checked. Prints the size it sees of a table.
+// program of test/shipping/header/packed_tables.cpp over tables in its
+// storage, the bytes after each checked. Prints the size it sees of a table.
 
 #include "packed_tables.h"
 #include "report.h"

@@ -7,8 +7,8 @@
 // TROVIK_HOST_PACK_PRAGMA, #pragma pack(push, N) around the include).
 // No C or C++ runtime is needed: the Windows hosts have none.
 
-#ifndef TROVIK_TEST_PACKING_PACKED_TABLES_H
-#define TROVIK_TEST_PACKING_PACKED_TABLES_H
+#ifndef TROVIK_TEST_SHIPPING_HEADER_PACKED_TABLES_H
+#define TROVIK_TEST_SHIPPING_HEADER_PACKED_TABLES_H
 
 namespace packed_tables {
 
@@ -36,4 +36,4 @@ void Run(const Host &host);
 
 }  // namespace packed_tables
 
-#endif  // TROVIK_TEST_PACKING_PACKED_TABLES_H
+#endif  // TROVIK_TEST_SHIPPING_HEADER_PACKED_TABLES_H
