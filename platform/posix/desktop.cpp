@@ -18,7 +18,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
+#include "platform/posix/codeset.h"
 #include "platform/posix/dialog/protocol.h"
 #include "platform/posix/dialog_program.h"
 

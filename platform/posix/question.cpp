@@ -5,7 +5,7 @@
 
 #include <pthread.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
 
 namespace {
 

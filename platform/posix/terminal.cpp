@@ -36,7 +36,8 @@
 
 #include <atomic>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
+#include "platform/posix/codeset.h"
 
 namespace {
 

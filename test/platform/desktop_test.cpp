@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
 #include "test/platform/wrapped_libc.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
 #include "test/platform/wrapped_libc.h"
 
 namespace {

@@ -21,7 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
+#include "platform/posix/codeset.h"
 #include "test/platform/pty_question.h"
 #include "test/platform/wrapped_libc.h"
 
