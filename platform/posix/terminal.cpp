@@ -127,8 +127,8 @@ void Note(int signal) {
     InHandler in;
     if (gQuestion.open.load()) {
       gQuestion.noted.fetch_or(Bit(signal));
-      const char byte = 0;
-      ssize_t ignored = write(gQuestion.wake, &byte, 1);  // non-blocking; one byte is enough
+      const char kWake = 0;
+      ssize_t ignored = write(gQuestion.wake, &kWake, 1);  // non-blocking; one byte is enough
       (void)ignored;
     } else {
       raise(signal);
@@ -267,8 +267,8 @@ class Terminal {
       if (setUp_) GiveBackMode();
       for (int signal = 1; signal < NSIG; ++signal) GiveBack(signal);
       gQuestion.open.store(false);
-      const timespec moment = {0, 1000000};
-      while (gQuestion.handlersRunning.load() != 0) nanosleep(&moment, nullptr);
+      const timespec kMoment = {0, 1000000};
+      while (gQuestion.handlersRunning.load() != 0) nanosleep(&kMoment, nullptr);
     }
     const int fds[] = {wake_[0], wake_[1], fd_};
     for (int fd : fds) {
