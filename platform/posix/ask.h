@@ -8,16 +8,22 @@ namespace trovik {
 
 enum class Answer { kYes, kNo, kCannotAsk };
 
-// Each way takes the text and caption as the table gives them, NUL-terminated
-// Windows-1251 bytes, and converts them into what it shows them in.
+// A question as the table puts it: its text and caption, NUL-terminated
+// Windows-1251 bytes. One argument, so that the two cannot be swapped.
+struct Question {
+  const char *text;
+  const char *caption;
+};
+
+// Each way converts the question into what it shows it in.
 
 // A desktop dialog, when a display is reachable; kCannotAsk when it cannot be
 // shown.
-Answer AskOnDesktop(const char *text, const char *caption);
+Answer AskOnDesktop(const Question &question);
 
 // The controlling terminal, /dev/tty, in the codeset of the environment's
 // locale; kCannotAsk when there is none.
-Answer AskOnTerminal(const char *text, const char *caption);
+Answer AskOnTerminal(const Question &question);
 
 }  // namespace trovik
 

@@ -13,10 +13,17 @@ namespace trovik {
 // The iconv name of the table's codeset.
 inline constexpr char kWindows1251[] = "CP1251";
 
-// An iconv converter from codeset `from` to codeset `to`, owned.
+// A conversion's two codesets by their iconv names, from `from` to `to`. One
+// argument, so that the two cannot be swapped.
+struct Codesets {
+  const char *from;
+  const char *to;
+};
+
+// An iconv converter between two codesets, owned.
 class Converter {
  public:
-  Converter(const char *from, const char *to);
+  explicit Converter(const Codesets &codesets);
   ~Converter();
   Converter(const Converter &) = delete;
   Converter &operator=(const Converter &) = delete;
@@ -41,7 +48,7 @@ class Converter {
 // shows the bytes unconverted.
 class Recoded {
  public:
-  Recoded(const char *bytes, const char *from, const char *to);
+  Recoded(const char *bytes, const Codesets &codesets);
   ~Recoded();
   Recoded(const Recoded &) = delete;
   Recoded &operator=(const Recoded &) = delete;

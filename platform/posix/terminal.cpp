@@ -479,11 +479,11 @@ const char kAgain[] = "\xC4\xE0 \xE8\xEB\xE8 \xED\xE5\xF2? ";  // Да или н
 
 // Everything the terminal shows, in its codeset.
 struct Shown {
-  Shown(const char *textCp1251, const char *captionCp1251, const char *codeset)
-      : caption(captionCp1251, trovik::kWindows1251, codeset),
-        text(textCp1251, trovik::kWindows1251, codeset),
-        prompt(kPrompt, trovik::kWindows1251, codeset),
-        again(kAgain, trovik::kWindows1251, codeset) {}
+  Shown(const trovik::Question &question, const char *codeset)
+      : caption(question.caption, {trovik::kWindows1251, codeset}),
+        text(question.text, {trovik::kWindows1251, codeset}),
+        prompt(kPrompt, {trovik::kWindows1251, codeset}),
+        again(kAgain, {trovik::kWindows1251, codeset}) {}
 
   bool ok() const {
     return caption.get() != nullptr && text.get() != nullptr && prompt.get() != nullptr &&
@@ -550,12 +550,11 @@ trovik::Answer Converse(Terminal &tty, const Shown &shown, trovik::Converter &ty
 
 // Everything that can fail for want of memory comes before the terminal is
 // touched; everything the question took is given back when this returns.
-trovik::Answer Ask(const char *text, const char *caption, const sigset_t &hostMask,
-                   uint64_t *noted) {
+trovik::Answer Ask(const trovik::Question &question, const sigset_t &hostMask, uint64_t *noted) {
   char codeset[64];
   if (!TerminalCodeset(codeset, sizeof codeset)) return trovik::Answer::kCannotAsk;
-  Shown shown(text, caption, codeset);
-  trovik::Converter typed(codeset, "UTF-8");
+  Shown shown(question, codeset);
+  trovik::Converter typed(trovik::Codesets{codeset, "UTF-8"});
   if (!shown.ok() || !typed.ok()) return trovik::Answer::kCannotAsk;
   OneQuestion one;
   trovik::Answer answer = trovik::Answer::kCannotAsk;
@@ -569,12 +568,12 @@ trovik::Answer Ask(const char *text, const char *caption, const sigset_t &hostMa
 
 }  // namespace
 
-trovik::Answer trovik::AskOnTerminal(const char *text, const char *caption) {
+trovik::Answer trovik::AskOnTerminal(const Question &question) {
   uint64_t noted = 0;
   Answer answer;
   {
     AskingThread thread;
-    answer = Ask(text, caption, thread.hostMask(), &noted);
+    answer = Ask(question, thread.hostMask(), &noted);
   }
   RaiseAgain(noted);
   return answer;
