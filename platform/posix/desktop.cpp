@@ -18,7 +18,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
+#include "platform/posix/codeset.h"
 #include "platform/posix/dialog/protocol.h"
 #include "platform/posix/dialog_program.h"
 
@@ -38,6 +39,9 @@ const int kStepMilliseconds = 10000;
 // Where the kernel gives no pidfd (before Linux 5.3, or a sandbox that
 // forbids it), how often the program's end is looked for.
 const int kExitPollMilliseconds = 100;
+
+// The program is given the question in UTF-8, as GTK shows it.
+const trovik::Codesets kTableToUtf8 = {trovik::kWindows1251, "UTF-8"};
 
 // A process whose real and effective user or group differ, or that the
 // kernel marked AT_SECURE at exec (setuid, setgid, file capabilities), runs
@@ -74,8 +78,9 @@ bool PrepareAttributes(posix_spawnattr_t *attributes) {
          posix_spawnattr_setpgroup(attributes, 0) == 0;
 }
 
-// Starts the program with the write end of the answer pipe; its pid, or -1.
-pid_t StartDialog(const char *path, int answerFd, const char *text, const char *caption) {
+// Starts the program with the write end of the answer pipe and the question,
+// in UTF-8; its pid, or -1.
+pid_t StartDialog(const char *path, int answerFd, const trovik::Question &utf8) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -84,8 +89,8 @@ pid_t StartDialog(const char *path, int answerFd, const char *text, const char *
     return -1;
   }
   // posix_spawn takes non-const strings for historical reasons; it only reads.
-  char *argv[] = {const_cast<char *>(path), const_cast<char *>(caption), const_cast<char *>(text),
-                  nullptr};
+  char *argv[] = {const_cast<char *>(path), const_cast<char *>(utf8.caption),
+                  const_cast<char *>(utf8.text), nullptr};
   pid_t pid = -1;
   if (!PrepareDescriptors(&actions, answerFd) || !PrepareAttributes(&attributes) ||
       posix_spawn(&pid, path, &actions, &attributes, argv, environ) != 0) {
@@ -96,14 +101,23 @@ pid_t StartDialog(const char *path, int answerFd, const char *text, const char *
   return pid;
 }
 
+// A program as started: its process, and the read end of its answer pipe.
+// One argument, so that the two numbers cannot be swapped.
+struct Started {
+  pid_t pid;
+  int answerFd;
+};
+
 // The program as the library waits on it: the read end of the answer pipe,
 // and the program's own end, watched without reaping it, so that an end
 // without an answer is seen at once even while another process holds the
 // pipe's write end (a child the host forked as the program was started).
 class Program {
  public:
-  Program(pid_t pid, int pipeFd)
-      : pid_(pid), pipe_(pipeFd), pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  explicit Program(const Started &started)
+      : pid_(started.pid),
+        pipe_(started.answerFd),
+        pidfd_(static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0))) {}
   ~Program() {
     if (pidfd_ >= 0) close(pidfd_);
   }
@@ -207,21 +221,21 @@ trovik::Answer AnswerFrom(Program &program) {
 
 }  // namespace
 
-trovik::Answer trovik::AskOnDesktop(const char *text, const char *caption) {
+trovik::Answer trovik::AskOnDesktop(const Question &question) {
   if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return Answer::kCannotAsk;
   if (RunsWithRaisedPrivileges()) return Answer::kCannotAsk;
   const char *path = DialogProgram();
   if (path == nullptr) return Answer::kCannotAsk;
-  Recoded utf8Text(text, kWindows1251, "UTF-8");
-  Recoded utf8Caption(caption, kWindows1251, "UTF-8");
+  Recoded utf8Text(question.text, kTableToUtf8);
+  Recoded utf8Caption(question.caption, kTableToUtf8);
   if (utf8Text.get() == nullptr || utf8Caption.get() == nullptr) return Answer::kCannotAsk;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return Answer::kCannotAsk;
-  pid_t pid = StartDialog(path, pipeFds[1], utf8Text.get(), utf8Caption.get());
+  pid_t pid = StartDialog(path, pipeFds[1], Question{utf8Text.get(), utf8Caption.get()});
   close(pipeFds[1]);  // the program's end: its closing is our end of input
   Answer answer = Answer::kCannotAsk;
   if (pid >= 0) {
-    Program program(pid, pipeFds[0]);
+    Program program(Started{pid, pipeFds[0]});
     answer = AnswerFrom(program);
     program.Reap();
   }

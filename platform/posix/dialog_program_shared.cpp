@@ -13,7 +13,7 @@
 
 namespace {
 
-char program[PATH_MAX];  // empty while unknown
+char gProgram[PATH_MAX];  // empty while unknown
 
 // Runs as the library is loaded, by the loader at start-up or by dlopen. The
 // name the library was loaded by may be relative (dlopen("./libtrovik.so.1"),
@@ -29,12 +29,12 @@ __attribute__((constructor)) void FindProgram() {
   }
   const char *slash = strrchr(library, '/');
   int directory = static_cast<int>(slash - library);
-  if (static_cast<size_t>(snprintf(program, sizeof program, "%.*s/%s", directory, library,
-                                   TROVIK_DIALOG_FROM_LIBDIR)) >= sizeof program) {
-    program[0] = '\0';
+  if (static_cast<size_t>(snprintf(gProgram, sizeof gProgram, "%.*s/%s", directory, library,
+                                   TROVIK_DIALOG_FROM_LIBDIR)) >= sizeof gProgram) {
+    gProgram[0] = '\0';
   }
 }
 
 }  // namespace
 
-const char *trovik::DialogProgram() { return program[0] != '\0' ? program : nullptr; }
+const char *trovik::DialogProgram() { return gProgram[0] != '\0' ? gProgram : nullptr; }

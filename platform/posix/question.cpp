@@ -5,11 +5,11 @@
 
 #include <pthread.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
 
 namespace {
 
-using Way = trovik::Answer (*)(const char *text, const char *caption);
+using Way = trovik::Answer (*)(const trovik::Question &question);
 
 // The dialog first: the user of a desktop program reads no terminal. The
 // terminal where no dialog can be shown.
@@ -24,9 +24,10 @@ bool trovik::AskYesNo(const char *text, const char *caption) {
   // the thread's next cancellation point after.
   int cancellation = PTHREAD_CANCEL_ENABLE;
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancellation);
+  const Question question = {text, caption};
   bool consent = false;
   for (Way ask : kWays) {
-    Answer answer = ask(text, caption);
+    Answer answer = ask(question);
     if (answer != Answer::kCannotAsk) {
       consent = answer == Answer::kYes;
       break;

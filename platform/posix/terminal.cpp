@@ -36,7 +36,8 @@
 
 #include <atomic>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
+#include "platform/posix/codeset.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ void Note(int signal) {
     InHandler in;
     if (gQuestion.open.load()) {
       gQuestion.noted.fetch_or(Bit(signal));
-      const char byte = 0;
-      ssize_t ignored = write(gQuestion.wake, &byte, 1);  // non-blocking; one byte is enough
+      const char kWake = 0;
+      ssize_t ignored = write(gQuestion.wake, &kWake, 1);  // non-blocking; one byte is enough
       (void)ignored;
     } else {
       raise(signal);
@@ -266,8 +267,8 @@ class Terminal {
       if (setUp_) GiveBackMode();
       for (int signal = 1; signal < NSIG; ++signal) GiveBack(signal);
       gQuestion.open.store(false);
-      const timespec moment = {0, 1000000};
-      while (gQuestion.handlersRunning.load() != 0) nanosleep(&moment, nullptr);
+      const timespec kMoment = {0, 1000000};
+      while (gQuestion.handlersRunning.load() != 0) nanosleep(&kMoment, nullptr);
     }
     const int fds[] = {wake_[0], wake_[1], fd_};
     for (int fd : fds) {
@@ -478,11 +479,11 @@ const char kAgain[] = "\xC4\xE0 \xE8\xEB\xE8 \xED\xE5\xF2? ";  // Да или н
 
 // Everything the terminal shows, in its codeset.
 struct Shown {
-  Shown(const char *textCp1251, const char *captionCp1251, const char *codeset)
-      : caption(captionCp1251, trovik::kWindows1251, codeset),
-        text(textCp1251, trovik::kWindows1251, codeset),
-        prompt(kPrompt, trovik::kWindows1251, codeset),
-        again(kAgain, trovik::kWindows1251, codeset) {}
+  Shown(const trovik::Question &question, const char *codeset)
+      : caption(question.caption, {trovik::kWindows1251, codeset}),
+        text(question.text, {trovik::kWindows1251, codeset}),
+        prompt(kPrompt, {trovik::kWindows1251, codeset}),
+        again(kAgain, {trovik::kWindows1251, codeset}) {}
 
   bool ok() const {
     return caption.get() != nullptr && text.get() != nullptr && prompt.get() != nullptr &&
@@ -549,12 +550,11 @@ trovik::Answer Converse(Terminal &tty, const Shown &shown, trovik::Converter &ty
 
 // Everything that can fail for want of memory comes before the terminal is
 // touched; everything the question took is given back when this returns.
-trovik::Answer Ask(const char *text, const char *caption, const sigset_t &hostMask,
-                   uint64_t *noted) {
+trovik::Answer Ask(const trovik::Question &question, const sigset_t &hostMask, uint64_t *noted) {
   char codeset[64];
   if (!TerminalCodeset(codeset, sizeof codeset)) return trovik::Answer::kCannotAsk;
-  Shown shown(text, caption, codeset);
-  trovik::Converter typed(codeset, "UTF-8");
+  Shown shown(question, codeset);
+  trovik::Converter typed(trovik::Codesets{codeset, "UTF-8"});
   if (!shown.ok() || !typed.ok()) return trovik::Answer::kCannotAsk;
   OneQuestion one;
   trovik::Answer answer = trovik::Answer::kCannotAsk;
@@ -568,12 +568,12 @@ trovik::Answer Ask(const char *text, const char *caption, const sigset_t &hostMa
 
 }  // namespace
 
-trovik::Answer trovik::AskOnTerminal(const char *text, const char *caption) {
+trovik::Answer trovik::AskOnTerminal(const Question &question) {
   uint64_t noted = 0;
   Answer answer;
   {
     AskingThread thread;
-    answer = Ask(text, caption, thread.hostMask(), &noted);
+    answer = Ask(question, thread.hostMask(), &noted);
   }
   RaiseAgain(noted);
   return answer;

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
 #include "test/platform/wrapped_libc.h"
 
 namespace {
@@ -84,7 +84,7 @@ void Name(const char *variable, const char *value) {
   setenv("LC_ALL", "C.UTF-8", 1);
   std::vector<std::string> before = Descriptors();
   trovik_test::WatchAllocations(fail_allocation);
-  Answer answer = trovik::AskOnDesktop(kText, kCaption);
+  Answer answer = trovik::AskOnDesktop(trovik::Question{kText, kCaption});
   trovik_test::StopWatching();
   DesktopReport result;
   result.answer = answer;

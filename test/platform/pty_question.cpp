@@ -22,7 +22,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
 #include "test/platform/wrapped_libc.h"
 
 namespace {
@@ -123,7 +123,8 @@ void *AskAndGoOn(void *argument) {
     sigaddset(&blocked, asked->options->first_thread_blocks);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   }
-  asked->answer = trovik::AskOnTerminal(asked->options->text, asked->options->caption);
+  asked->answer =
+      trovik::AskOnTerminal(trovik::Question{asked->options->text, asked->options->caption});
   pthread_testcancel();
   return nullptr;
 }
@@ -175,12 +176,14 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
     if (question > 0 && options.between != nullptr) options.between(g_tty);
     TakeSnapshot(&g_before);
     if (question == 0 && options.two_threads) {
-      other = std::thread([&] { second = trovik::AskOnTerminal(options.text, options.caption); });
+      other = std::thread([&] {
+        second = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
+      });
     }
     if (question == 0 && options.first_on_a_thread) {
       answers[question] = AskOnAThread(options, &result.cancelled);
     } else if (sigsetjmp(g_jump, 1) == 0) {
-      answers[question] = trovik::AskOnTerminal(options.text, options.caption);
+      answers[question] = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
     } else {
       ++result.jumps;
     }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
 
 namespace trovik_test {
 

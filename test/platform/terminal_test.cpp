@@ -21,7 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/ask.h"
+#include "platform/posix/codeset.h"
 #include "test/platform/pty_question.h"
 #include "test/platform/wrapped_libc.h"
 
@@ -1044,11 +1045,12 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
 // with no reading ends the conversion at once.
 TEST(TerminalConversion, GrowsOnlyForRoom) {
   trovik_test::WatchAllocations(-1);
-  trovik::Recoded grown("\xC4\xE0", trovik::kWindows1251, "UTF-8");  // Да, twice as long
+  trovik::Recoded grown("\xC4\xE0", {trovik::kWindows1251, "UTF-8"});  // Да, twice as long
   long growing = trovik_test::AllocationPoints();
-  trovik::Recoded unreadable("\xC4\x98", trovik::kWindows1251, "UTF-8");
+  trovik::Recoded unreadable("\xC4\x98", {trovik::kWindows1251, "UTF-8"});
   long failing = trovik_test::AllocationPoints() - growing;
-  trovik::Recoded filling("\xDB", trovik::kWindows1251, "UTF-8");  // Ы, as long as the first block
+  // Ы, as long as the first block
+  trovik::Recoded filling("\xDB", {trovik::kWindows1251, "UTF-8"});
   long filled = trovik_test::AllocationPoints() - growing - failing;
   trovik_test::StopWatching();
   ASSERT_NE(grown.get(), nullptr);

@@ -115,14 +115,21 @@ void OnAfterPaint(GdkFrameClock *clock, gpointer data) {
   if (!ReportShown(watch->window, watch->showing)) _exit(1);  // the library is gone
 }
 
+// The question as the library passes it, UTF-8. One argument, so that the
+// two cannot be swapped.
+struct Question {
+  const char *caption;
+  const char *text;
+};
+
 // One modal message dialog with the question icon: the caption as its title
 // and its accessible name (GTK would name it "Question"), the text, Нет and
 // Да, in GTK's order, Да focused and the default for Return. Escape and
 // closing the window answer Нет.
-GtkWidget *QuestionDialog(const char *caption, const char *text) {
+GtkWidget *QuestionDialog(const Question &question) {
   GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                             GTK_BUTTONS_NONE, "%s", text);
-  gtk_window_set_title(GTK_WINDOW(dialog), caption);
+                                             GTK_BUTTONS_NONE, "%s", question.text);
+  gtk_window_set_title(GTK_WINDOW(dialog), question.caption);
   gtk_window_set_icon_name(GTK_WINDOW(dialog), "dialog-question");
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   // GTK 3 shows no icon in message dialogs since 3.10; this call, deprecated
@@ -137,7 +144,7 @@ GtkWidget *QuestionDialog(const char *caption, const char *text) {
                          "_\xD0\x94\xD0\xB0", GTK_RESPONSE_YES, nullptr);                   // Да
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES));
-  atk_object_set_name(gtk_widget_get_accessible(dialog), caption);
+  atk_object_set_name(gtk_widget_get_accessible(dialog), question.caption);
   return dialog;
 }
 
@@ -145,10 +152,9 @@ GtkWidget *QuestionDialog(const char *caption, const char *text) {
 
 int main(int argc, char **argv) {
   if (argc != 3 || !FollowHost()) return 2;
-  const char *caption = argv[1];
-  const char *text = argv[2];
-  if (!g_utf8_validate(caption, -1, nullptr) || !g_utf8_validate(text, -1, nullptr) ||
-      !PrepareEnvironment()) {
+  const Question question = {argv[1], argv[2]};
+  if (!g_utf8_validate(question.caption, -1, nullptr) ||
+      !g_utf8_validate(question.text, -1, nullptr) || !PrepareEnvironment()) {
     return 1;
   }
   // The window's class (WM_CLASS, Wayland's app id) and the accessible
@@ -160,7 +166,7 @@ int main(int argc, char **argv) {
   // here, and the library, never having had kConnected, ends us.
   if (!gtk_init_check(&gtkArgc, &argv) || !Report(trovik::dialog::kConnected)) return 1;
 
-  GtkWidget *dialog = QuestionDialog(caption, text);
+  GtkWidget *dialog = QuestionDialog(question);
   Showing showing;
   PaintWatch watch = {dialog, &showing};
   g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapped), &showing);

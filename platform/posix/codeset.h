@@ -1,34 +1,29 @@
-// The ways a POSIX host can be asked, tried in order by AskYesNo. Nothing here
-// throws: a question that cannot be put is an answer of its own.
+// Text between codesets, through the C library's iconv: the table's
+// Windows-1251 into what a question is shown in, and what the person types
+// back into UTF-8.
 
-#ifndef TROVIK_PLATFORM_POSIX_ANSWER_H
-#define TROVIK_PLATFORM_POSIX_ANSWER_H
+#ifndef TROVIK_PLATFORM_POSIX_CODESET_H
+#define TROVIK_PLATFORM_POSIX_CODESET_H
 
 #include <iconv.h>
 #include <stddef.h>
 
 namespace trovik {
 
-enum class Answer { kYes, kNo, kCannotAsk };
-
-// Each way takes the text and caption as the table gives them, NUL-terminated
-// Windows-1251 bytes, and converts them into what it shows them in.
-
-// A desktop dialog, when a display is reachable; kCannotAsk when it cannot be
-// shown.
-Answer AskOnDesktop(const char *text, const char *caption);
-
-// The controlling terminal, /dev/tty, in the codeset of the environment's
-// locale; kCannotAsk when there is none.
-Answer AskOnTerminal(const char *text, const char *caption);
-
 // The iconv name of the table's codeset.
 inline constexpr char kWindows1251[] = "CP1251";
 
-// An iconv converter from codeset `from` to codeset `to`, owned.
+// A conversion's two codesets by their iconv names, from `from` to `to`. One
+// argument, so that the two cannot be swapped.
+struct Codesets {
+  const char *from;
+  const char *to;
+};
+
+// An iconv converter between two codesets, owned.
 class Converter {
  public:
-  Converter(const char *from, const char *to);
+  explicit Converter(const Codesets &codesets);
   ~Converter();
   Converter(const Converter &) = delete;
   Converter &operator=(const Converter &) = delete;
@@ -53,7 +48,7 @@ class Converter {
 // shows the bytes unconverted.
 class Recoded {
  public:
-  Recoded(const char *bytes, const char *from, const char *to);
+  Recoded(const char *bytes, const Codesets &codesets);
   ~Recoded();
   Recoded(const Recoded &) = delete;
   Recoded &operator=(const Recoded &) = delete;
@@ -65,4 +60,4 @@ class Recoded {
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_ANSWER_H
+#endif  // TROVIK_PLATFORM_POSIX_CODESET_H

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/posix/answer.h"
+#include "platform/posix/codeset.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ const size_t kIconvFailed = static_cast<size_t>(-1);
 
 }  // namespace
 
-trovik::Converter::Converter(const char *from, const char *to) : handle_(iconv_open(to, from)) {}
+trovik::Converter::Converter(const Codesets &codesets)
+    : handle_(iconv_open(codesets.to, codesets.from)) {}
 
 trovik::Converter::~Converter() {
   if (ok()) iconv_close(handle_);
@@ -43,8 +44,8 @@ trovik::Converter::Result trovik::Converter::Convert(const char *bytes, char *ou
 }
 
 // Tried in a block the size of the input, then in ever larger ones.
-trovik::Recoded::Recoded(const char *bytes, const char *from, const char *to) : text_(nullptr) {
-  Converter converter(from, to);
+trovik::Recoded::Recoded(const char *bytes, const Codesets &codesets) : text_(nullptr) {
+  Converter converter(codesets);
   if (!converter.ok()) return;
   for (size_t size = strlen(bytes) + 1; size <= SIZE_MAX / 2; size *= 2) {
     char *block = static_cast<char *>(malloc(size));
