@@ -409,6 +409,8 @@ bool EndsSoon(pid_t program) {
     usleep(10 * 1000);
   }
   return false;
+}
+
 }  // namespace
 
 // The library's posix_spawn, found here before the C library's: with
