@@ -241,7 +241,7 @@ class HostSignals(unittest.TestCase):
                     prepare=leaving(raw_mode, left)), left
 
     def assert_nothing_left(self, host, left):
-        self.assertIn("descriptors same\n", host.stderr())
+        self.assertIn("descriptors as before\n", host.stderr())
         self.assertEqual(host.terminal_mode(), left[0])
 
     def ended_by(self, signal_number, host_args=(), send=signal.SIGUSR2):
@@ -279,7 +279,7 @@ class HostSignals(unittest.TestCase):
             self.assert_nothing_left(host, left)
 
     def test_cancelled_asking_thread_leaves_nothing_behind(self):
-        host, left = self.in_raw_mode("--cancel-the-asking-thread")
+        host, left = self.in_raw_mode("--cancel-asking-thread", "--then-ask-again")
         with host:
             host.expect(QUESTION_SHOWN)
             os.kill(host.process.pid, signal.SIGUSR2)
