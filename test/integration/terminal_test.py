@@ -120,6 +120,16 @@ def leaving(set_mode, left):
     return prepare
 
 
+# Linux's flag for erasing whole UTF-8 characters, which Python does not name.
+IUTF8 = getattr(termios, "IUTF8", 0o40000)
+
+
+def utf8_input(master, slave):
+    mode = termios.tcgetattr(slave)
+    mode[0] |= IUTF8
+    termios.tcsetattr(slave, termios.TCSANOW, mode)
+
+
 def enter_typed_ahead(master, slave):
     os.write(master, b"\n")
 
@@ -565,8 +575,8 @@ class EncodedTerminal:
     def encoded(self, utf8):
         return utf8.decode().encode(self.CODEC)
 
-    def answer(self, typed):
-        with Host(self.env) as host:
+    def answer(self, typed, prepare=None):
+        with Host(self.env, prepare=prepare) as host:
             host.wait_for_screen(self.encoded(PROMPT))
             for number, keys in enumerate(typed):
                 if number > 0:
@@ -592,10 +602,13 @@ class EncodedTerminal:
 
     def test_backspace_erases_one_letter(self):
         # ё is a byte that UTF-8 would take for the tail of a letter: Backspace
-        # erases it alone, not the д before it too.
-        _, output = self.answer(["дё".encode(self.CODEC) + b"\x7f" + "а\n".encode(self.CODEC) +
-                                 EOF_KEY])
-        self.assertIn(CONSENTED + "\n", output)
+        # erases it alone, not the д before it too, also where the terminal
+        # was left erasing UTF-8 characters.
+        for name, prepare in (("as opened", None), ("left in UTF-8 mode", utf8_input)):
+            with self.subTest(name):
+                _, output = self.answer(["дё".encode(self.CODEC) + b"\x7f" +
+                                         "а\n".encode(self.CODEC) + EOF_KEY], prepare)
+                self.assertIn(CONSENTED + "\n", output)
 
     def test_da_typed_in_utf8_is_another_word(self):
         _, output = self.answer(["да\n".encode(), EOF_KEY])
