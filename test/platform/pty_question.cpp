@@ -294,6 +294,17 @@ bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
   return true;
 }
 
+// The terminal takes typed keys in on its own time, after Type() returns.
+bool trovik_test::PtyQuestion::WaitUntilOutputHeld() {
+  long deadline = MillisecondsNow() + kWaitMs;
+  pollfd writable = {slave_, POLLOUT, 0};
+  while (poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0) {
+    if (MillisecondsNow() > deadline) return false;
+    ReadScreen(5);
+  }
+  return true;
+}
+
 // Where the kernel has each thread sleeping, from /proc.
 std::vector<int> trovik_test::PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
   std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";

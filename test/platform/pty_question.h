@@ -68,6 +68,9 @@ class PtyQuestion {
   void Type(const std::string &keys);
   // Waits until the terminal has shown `expected`; false if it never does.
   bool WaitFor(const std::string &expected);
+  // Waits until the terminal holds its output, as Ctrl-S makes it once it has
+  // taken that key in: nothing can be written to it; false if it never does.
+  bool WaitUntilOutputHeld();
   // Waits until `count` of the child's threads sleep in the kernel at a
   // place whose name holds `where` ("poll", "futex"); false if they never do.
   bool WaitUntilThreadsSleepIn(const std::string &where, int count);

@@ -449,7 +449,8 @@ TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
 TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   {
     PtyQuestion q(Options());
-    q.Type("\x13");  // XOFF, taken by the terminal at once
+    q.Type("\x13");  // XOFF
+    ASSERT_TRUE(q.WaitUntilOutputHeld());
     q.Ask();
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Type("\x11");  // XON
@@ -462,6 +463,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
   termios before = q.Mode();
   q.Type("\x13");
+  ASSERT_TRUE(q.WaitUntilOutputHeld());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Signal(SIGINT);
@@ -619,7 +621,10 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   QuestionOptions options = Options();
   options.on_trigger = AnotherProgramTakesTheTerminal;
   PtyQuestion q(options);
-  q.Type("\x13");  // XOFF, taken by the terminal at once
+  q.Type("\x13");  // XOFF
+  // Taken in before the question starts: one still on its way in is
+  // discarded with what was typed ahead, and the whole question is shown.
+  ASSERT_TRUE(q.WaitUntilOutputHeld());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Trigger();
