@@ -392,9 +392,12 @@ class TheWait(DialogTest):
         # A child forked by another thread as the program started holds the
         # pipe's write end, and sleeps until the host ends: the program's end
         # is still seen at once, by its pidfd, or by waitid where the kernel
-        # gives no pidfd.
+        # gives no pidfd; also where the host ignores SIGCHLD, so that the
+        # kernel reaps the program and waitid finds no child.
         for name, args in (("with a pidfd", ["--fork-while-starting"]),
-                           ("without a pidfd", ["--fork-while-starting", "--without-pidfd"])):
+                           ("without a pidfd", ["--fork-while-starting", "--without-pidfd"]),
+                           ("without a pidfd, SIGCHLD ignored",
+                            ["--fork-while-starting", "--without-pidfd", "--ignore-sigchld"])):
             with self.subTest(name):
                 self.assert_unanswered_goes_to_terminal(
                     lambda window: self.xvfb.run("xdotool", "windowclose", window), b"n\n",
