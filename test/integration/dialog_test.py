@@ -432,6 +432,11 @@ class TheWait(DialogTest):
                 self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
                 self.assertIn("answer seen after the program's end: yes\n", host.stderr())
 
+    def test_interrupted_reap(self):
+        # A signal interrupts the wait that reaps the answered program: the
+        # wait goes on, and no child is left unreaped.
+        self.assert_answered(press("Return"), CONSENTED, ["--reap-interrupted"])
+
     def test_cancelled_asking_thread(self):
         # The cancellation waits for the answer; then the thread ends, with
         # every descriptor of the question closed and its program reaped.
