@@ -170,6 +170,14 @@ class Dialog(DialogTest):
             with self.subTest(locale):
                 self.assert_answered(press("Return"), CONSENTED, LC_ALL=locale)
 
+    def test_question_that_looks_like_options(self):
+        # The caption and the text are never taken for GTK's options: one
+        # that names a dead display still has the dialog shown on ours.
+        question = (b"--display=" + self.enter(DeadX11Display()).name.encode(), TEXT)
+        with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), self.environment(),
+                           question) as program:
+            list(program.reports(b"S"))
+
     def test_destroyed_window_hands_over_to_terminal(self):
         # xdotool's windowclose destroys the window rather than asking it to
         # close: the dialog ends unanswered, so the terminal asks instead.
