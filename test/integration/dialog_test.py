@@ -567,6 +567,11 @@ class SessionBus(DialogTest):
         for number in range(1, self.QUESTIONS + 1):
             self.assert_answered(press("Return"), CONSENTED)
             self.assert_nothing_left(f"after question {number} on X11", servers)
+        # Something at the user's bus's place that is no socket is no bus.
+        os.mkdir(os.path.join(self.runtime, "bus"))
+        self.assert_answered(press("Return"), CONSENTED)
+        self.assert_nothing_left("with a directory at the bus's place", servers)
+        os.rmdir(os.path.join(self.runtime, "bus"))
         # With DISPLAY named too, GTK picks Wayland, whose backend asks the
         # session bus for the settings portal: the program, run by itself to
         # the window on the screen, there being no keyboard to answer with.
