@@ -855,6 +855,33 @@ class WhereTheProgramIs(DialogTest):
             self.assert_dialog_from(command, env, path_from_env("TROVIK_INSTALLED_DIALOG"))
 
 
+    def test_no_program_where_its_path_is_too_long(self):
+        # The library lies so deep that its program's path is longer than
+        # PATH_MAX: nothing is started, not even what lies where the path,
+        # cut short, would lead.
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        library = "libtrovik.so.1"
+        longest = os.pathconf(scratch.name, "PC_PATH_MAX") - 1  # the terminating NUL
+        libdir = scratch.name
+        while len(libdir) + 1 < longest - len(os.sep + library):
+            libdir = os.path.join(libdir, "d" * min(200, longest - len(os.sep + library)
+                                                    - len(libdir) - 1))
+        program = os.path.relpath(path_from_env("TROVIK_INSTALLED_DIALOG"),
+                                  path_from_env("TROVIK_INSTALLED_LIBDIR"))
+        cut = os.path.normpath(os.path.join(libdir, program)[:longest])
+        self.assertTrue(cut.startswith(scratch.name + os.sep), "the cut path leads out")
+        os.makedirs(os.path.dirname(cut), exist_ok=True)
+        marker = os.path.join(scratch.name, "started")
+        with open(cut, "w") as script:
+            script.write(f"#!/bin/sh\ntouch {marker}\n")
+        os.chmod(cut, 0o755)
+        os.makedirs(libdir, exist_ok=True)
+        shutil.copy(os.path.join(path_from_env("TROVIK_INSTALLED_LIBDIR"), library), libdir)
+        self.assert_terminal_asks(self.environment(LD_LIBRARY_PATH=libdir))
+        self.assertFalse(os.path.exists(marker), "the program's path, cut short, was started")
+
+
 class InstalledTree(DialogTest):
     def test_installed_tree_static_plugin_then_moved(self):
         # Debian's layout (lib/<triplet>, libexec) installed. The static
