@@ -11,18 +11,20 @@ from harness import CAPTION, TEXT, WAIT
 
 
 class DialogProgram:
-    """One run of the program at `path` in `env`, ended with its group on
-    exit. `started` is when it was spawned (time.monotonic())."""
+    """One run of the program at `path` in `env`, asking `question` (caption
+    and text), ended with its group on exit. `started` is when it was
+    spawned (time.monotonic())."""
 
-    def __init__(self, path, env):
+    def __init__(self, path, env, question=(CAPTION, TEXT)):
         self.path = path
         self.env = env
+        self.question = question
 
     def __enter__(self):
         self._reports, write_end = os.pipe()
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            [self.path, CAPTION, TEXT], env=self.env, start_new_session=True,
+            [self.path, *self.question], env=self.env, start_new_session=True,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             # Python's own descriptors are not inheritable: only this one passes.
             close_fds=False, preexec_fn=lambda: os.dup2(write_end, 3))

@@ -170,6 +170,14 @@ class Dialog(DialogTest):
             with self.subTest(locale):
                 self.assert_answered(press("Return"), CONSENTED, LC_ALL=locale)
 
+    def test_question_that_looks_like_options(self):
+        # The caption and the text are never taken for GTK's options: one
+        # that names a dead display still has the dialog shown on ours.
+        question = (b"--display=" + self.enter(DeadX11Display()).name.encode(), TEXT)
+        with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), self.environment(),
+                           question) as program:
+            list(program.reports(b"S"))
+
     def test_destroyed_window_hands_over_to_terminal(self):
         # xdotool's windowclose destroys the window rather than asking it to
         # close: the dialog ends unanswered, so the terminal asks instead.
@@ -392,9 +400,12 @@ class TheWait(DialogTest):
         # A child forked by another thread as the program started holds the
         # pipe's write end, and sleeps until the host ends: the program's end
         # is still seen at once, by its pidfd, or by waitid where the kernel
-        # gives no pidfd.
+        # gives no pidfd; also where the host ignores SIGCHLD, so that the
+        # kernel reaps the program and waitid finds no child.
         for name, args in (("with a pidfd", ["--fork-while-starting"]),
-                           ("without a pidfd", ["--fork-while-starting", "--without-pidfd"])):
+                           ("without a pidfd", ["--fork-while-starting", "--without-pidfd"]),
+                           ("without a pidfd, SIGCHLD ignored",
+                            ["--fork-while-starting", "--without-pidfd", "--ignore-sigchld"])):
             with self.subTest(name):
                 self.assert_unanswered_goes_to_terminal(
                     lambda window: self.xvfb.run("xdotool", "windowclose", window), b"n\n",
@@ -428,6 +439,11 @@ class TheWait(DialogTest):
                 self.assert_host_ended_with(host, CONSENTED)
                 self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
                 self.assertIn("answer seen after the program's end: yes\n", host.stderr())
+
+    def test_interrupted_reap(self):
+        # A signal interrupts the wait that reaps the answered program: the
+        # wait goes on, and no child is left unreaped.
+        self.assert_answered(press("Return"), CONSENTED, ["--reap-interrupted"])
 
     def test_cancelled_asking_thread(self):
         # The cancellation waits for the answer; then the thread ends, with
@@ -551,6 +567,11 @@ class SessionBus(DialogTest):
         for number in range(1, self.QUESTIONS + 1):
             self.assert_answered(press("Return"), CONSENTED)
             self.assert_nothing_left(f"after question {number} on X11", servers)
+        # Something at the user's bus's place that is no socket is no bus.
+        os.mkdir(os.path.join(self.runtime, "bus"))
+        self.assert_answered(press("Return"), CONSENTED)
+        self.assert_nothing_left("with a directory at the bus's place", servers)
+        os.rmdir(os.path.join(self.runtime, "bus"))
         # With DISPLAY named too, GTK picks Wayland, whose backend asks the
         # session bus for the settings portal: the program, run by itself to
         # the window on the screen, there being no keyboard to answer with.
@@ -832,6 +853,33 @@ class WhereTheProgramIs(DialogTest):
         with contextlib.chdir(libdir):
             env = self.environment(LD_LIBRARY_PATH=None)
             self.assert_dialog_from(command, env, path_from_env("TROVIK_INSTALLED_DIALOG"))
+
+
+    def test_no_program_where_its_path_is_too_long(self):
+        # The library lies so deep that its program's path is longer than
+        # PATH_MAX: nothing is started, not even what lies where the path,
+        # cut short, would lead.
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        library = "libtrovik.so.1"
+        longest = os.pathconf(scratch.name, "PC_PATH_MAX") - 1  # the terminating NUL
+        libdir = scratch.name
+        while len(libdir) + 1 < longest - len(os.sep + library):
+            libdir = os.path.join(libdir, "d" * min(200, longest - len(os.sep + library)
+                                                    - len(libdir) - 1))
+        program = os.path.relpath(path_from_env("TROVIK_INSTALLED_DIALOG"),
+                                  path_from_env("TROVIK_INSTALLED_LIBDIR"))
+        cut = os.path.normpath(os.path.join(libdir, program)[:longest])
+        self.assertTrue(cut.startswith(scratch.name + os.sep), "the cut path leads out")
+        os.makedirs(os.path.dirname(cut), exist_ok=True)
+        marker = os.path.join(scratch.name, "started")
+        with open(cut, "w") as script:
+            script.write(f"#!/bin/sh\ntouch {marker}\n")
+        os.chmod(cut, 0o755)
+        os.makedirs(libdir, exist_ok=True)
+        shutil.copy(os.path.join(path_from_env("TROVIK_INSTALLED_LIBDIR"), library), libdir)
+        self.assert_terminal_asks(self.environment(LD_LIBRARY_PATH=libdir))
+        self.assertFalse(os.path.exists(marker), "the program's path, cut short, was started")
 
 
 class InstalledTree(DialogTest):

@@ -43,6 +43,10 @@
 //                     the program writes its last report and ends, and at the
 //                     program's end just after (the host's poll is looked up
 //                     first)
+//   --reap-interrupted
+//                     the library's first wait to reap the program fails with
+//                     EINTR, as when a signal the host catches arrives then
+//                     (the host's waitpid is looked up first)
 //   --cancel-asking-thread
 //                     the question is put on a thread of its own, which is
 //                     cancelled (pthread_cancel) when the host gets SIGUSR2;
@@ -266,6 +270,8 @@ bool dieAsTheDialogStarts = false;
 std::atomic<pid_t> dialog{0};
 bool answerAsTheProgramEnds = false;
 std::atomic<bool> answerHidden{false};
+bool reapInterrupted = false;
+std::atomic<bool> reapWasInterrupted{false};
 
 // --fork-while-starting: the forking thread and the moment it forks.
 bool forkWhileStarting = false;
@@ -437,6 +443,19 @@ extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_
   return started;
 }
 
+// The library's waitpid, found here before the C library's. With
+// --reap-interrupted, its first wait for the program it started fails as a
+// signal the host catches, arriving then, makes it fail.
+extern "C" pid_t waitpid(pid_t pid, int *status, int options) {
+  using Wait = pid_t (*)(pid_t, int *, int);
+  static Wait real = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "waitpid"));
+  if (reapInterrupted && pid > 0 && pid == dialog && !reapWasInterrupted.exchange(true)) {
+    errno = EINTR;
+    return -1;
+  }
+  return real(pid, status, options);
+}
+
 // The library's poll, found here before the C library's. With
 // --answer-as-the-program-ends, the answer pipe found holding the program's
 // answer (Y or N, its last report) is reported, once, as not ready, and the
@@ -522,6 +541,8 @@ int main(int argc, char **argv) {
       if (!FailPidfdOpen()) return 1;
     } else if (std::strcmp(argv[i], "--answer-as-the-program-ends") == 0) {
       answerAsTheProgramEnds = true;
+    } else if (std::strcmp(argv[i], "--reap-interrupted") == 0) {
+      reapInterrupted = true;
     } else if (std::strcmp(argv[i], "--cancel-asking-thread") == 0) {
       cancelAskingThread = true;
     } else if (std::strcmp(argv[i], "--then-ask-again") == 0) {
