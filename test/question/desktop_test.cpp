@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/answer.h"
-#include "test/platform/wrapped_libc.h"
+#include "test/question/wrapped_libc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The child that asks on a pseudo-terminal, and the test's end of it.
 
-#include "test/platform/pty_question.h"
+#include "test/question/pty_question.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "platform/posix/answer.h"
-#include "test/platform/wrapped_libc.h"
+#include "test/question/wrapped_libc.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // other end: the platform's terminal code exactly as a host runs it, with no
 // seam in the library.
 
-#ifndef TROVIK_TEST_PLATFORM_PTY_QUESTION_H
-#define TROVIK_TEST_PLATFORM_PTY_QUESTION_H
+#ifndef TROVIK_TEST_QUESTION_PTY_QUESTION_H
+#define TROVIK_TEST_QUESTION_PTY_QUESTION_H
 
 #include <sys/types.h>
 #include <termios.h>
@@ -127,4 +127,4 @@ void CancelTheAskingThread();
 
 }  // namespace trovik_test
 
-#endif  // TROVIK_TEST_PLATFORM_PTY_QUESTION_H
+#endif  // TROVIK_TEST_QUESTION_PTY_QUESTION_H

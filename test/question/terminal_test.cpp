@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/answer.h"
-#include "test/platform/pty_question.h"
-#include "test/platform/wrapped_libc.h"
+#include "test/question/pty_question.h"
+#include "test/question/wrapped_libc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Link-time wrappers of the C library for the platform's tests; see
 // wrapped_libc.h. The real functions are reached through __real_*.
 
-#include "test/platform/wrapped_libc.h"
+#include "test/question/wrapped_libc.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -5,8 +5,8 @@
 // take memory or a descriptor from the system. Programs started with
 // posix_spawn are recorded, so that a test sees what a program would be given.
 
-#ifndef TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
-#define TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
+#ifndef TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
+#define TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
 
 namespace trovik_test {
 
@@ -44,4 +44,4 @@ void FailWritesAfter(long writes);
 
 }  // namespace trovik_test
 
-#endif  // TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
+#endif  // TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
