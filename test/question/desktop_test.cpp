@@ -19,6 +19,7 @@
 #include "platform/posix/answer.h"
 #include "test/question/wrapped_libc.h"
 
+namespace trovik::test::question {
 namespace {
 
 using trovik::Answer;
@@ -83,19 +84,19 @@ void Name(const char *variable, const char *value) {
   Name("WAYLAND_DISPLAY", displays.wayland);
   setenv("LC_ALL", "C.UTF-8", 1);
   std::vector<std::string> before = Descriptors();
-  trovik_test::WatchAllocations(fail_allocation);
+  WatchAllocations(fail_allocation);
   Answer answer = trovik::AskOnDesktop(kText, kCaption);
-  trovik_test::StopWatching();
+  StopWatching();
   DesktopReport result;
   result.answer = answer;
-  result.allocations = trovik_test::AllocationPoints();
-  result.outstanding = trovik_test::BlocksOutstanding();
-  result.writes = trovik_test::Writes();
+  result.allocations = AllocationPoints();
+  result.outstanding = BlocksOutstanding();
+  result.writes = Writes();
   result.same_descriptors = Descriptors() == before;
-  result.spawns = trovik_test::Spawns();
-  result.inheritable_pipe_ends = trovik_test::InheritablePipeEndsAtSpawn();
-  snprintf(result.caption, sizeof result.caption, "%s", trovik_test::SpawnArgument(1));
-  snprintf(result.text, sizeof result.text, "%s", trovik_test::SpawnArgument(2));
+  result.spawns = Spawns();
+  result.inheritable_pipe_ends = InheritablePipeEndsAtSpawn();
+  snprintf(result.caption, sizeof result.caption, "%s", SpawnArgument(1));
+  snprintf(result.text, sizeof result.text, "%s", SpawnArgument(2));
   bool written = write(report, &result, sizeof result) == sizeof result;
   _exit(written ? 0 : 122);
 }
@@ -195,3 +196,4 @@ TEST(DesktopAllocationFailure, EachFailureRefusesAndLeavesNothing) {
 }
 
 }  // namespace
+}  // namespace trovik::test::question

@@ -25,6 +25,7 @@
 #include "platform/posix/answer.h"
 #include "test/question/wrapped_libc.h"
 
+namespace trovik::test::question {
 namespace {
 
 const int kWaitMs = 30 * 1000;  // for anything to happen before a test gives up
@@ -111,7 +112,7 @@ long MillisecondsNow() {
 }
 
 struct Asked {
-  const trovik_test::QuestionOptions *options;
+  const QuestionOptions *options;
   trovik::Answer answer;
 };
 
@@ -128,7 +129,7 @@ void *AskAndGoOn(void *argument) {
   return nullptr;
 }
 
-trovik::Answer AskOnAThread(const trovik_test::QuestionOptions &options, bool *cancelled) {
+trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
   Asked asked = {&options, trovik::Answer::kCannotAsk};
   if (pthread_create(&g_asking_thread, nullptr, AskAndGoOn, &asked) != 0) _exit(123);
   void *result = nullptr;
@@ -151,7 +152,7 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
 
 // The child: a session of its own with the pty as its controlling terminal,
 // set up as the host would be, then its questions.
-[[noreturn]] void RunChild(const trovik_test::QuestionOptions &options, const char *slave_name,
+[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name,
                            int go, int report, int trigger, int triggered) {
   setsid();
   g_tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
@@ -162,10 +163,10 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
   if (write(report, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(121);  // ready; asks
   close(go);
   if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, trigger, triggered);
-  trovik_test::SetPartialWrites(options.partial_writes);
-  trovik_test::FailWritesAfter(options.fail_writes_after);
-  trovik_test::WatchAllocations(options.fail_allocation);
-  trovik_test::QuestionReport result;
+  SetPartialWrites(options.partial_writes);
+  FailWritesAfter(options.fail_writes_after);
+  WatchAllocations(options.fail_allocation);
+  QuestionReport result;
   result.same_descriptors = true;
   result.same_actions = true;
   trovik::Answer second = trovik::Answer::kCannotAsk;
@@ -188,12 +189,12 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
     result.same_descriptors = result.same_descriptors && OpenDescriptors() == g_before.descriptors;
     result.same_actions = result.same_actions && SameActions(g_before);
   }
-  trovik_test::StopWatching();
-  trovik_test::SetPartialWrites(false);
+  StopWatching();
+  SetPartialWrites(false);
   result.answer = answers[0];
   result.second_answer = options.two_threads ? second : answers[1];
-  result.allocations = trovik_test::AllocationPoints();
-  result.outstanding = trovik_test::BlocksOutstanding();
+  result.allocations = AllocationPoints();
+  result.outstanding = BlocksOutstanding();
   result.host_handler_runs = g_host_handler_runs;
   result.handler_found_host_mode = g_found_host_mode != 0;
   result.handler_found_host_actions = g_found_host_actions != 0;
@@ -204,13 +205,13 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
 
 }  // namespace
 
-bool trovik_test::SameMode(const termios &a, const termios &b) {
+bool SameMode(const termios &a, const termios &b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-void trovik_test::CountHostHandlerRun() {
+void CountHostHandlerRun() {
   g_host_handler_runs = g_host_handler_runs + 1;
   termios now = {};
   if (tcgetattr(g_tty, &now) != 0 || !SameMode(now, g_before.mode)) g_found_host_mode = 0;
@@ -218,11 +219,11 @@ void trovik_test::CountHostHandlerRun() {
   if (OpenDescriptors() != g_before.descriptors) g_found_host_descriptors = 0;
 }
 
-void trovik_test::JumpOut() { siglongjmp(g_jump, 1); }
+void JumpOut() { siglongjmp(g_jump, 1); }
 
-void trovik_test::CancelTheAskingThread() { pthread_cancel(g_asking_thread); }
+void CancelTheAskingThread() { pthread_cancel(g_asking_thread); }
 
-trovik_test::PtyQuestion::PtyQuestion(const QuestionOptions &options) {
+PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   char slave_name[256];
   int go[2];
   int report[2];
@@ -249,7 +250,7 @@ trovik_test::PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   if (read(report_, &ready, 1) != 1) abort();  // set up as a host, not asking yet
 }
 
-trovik_test::PtyQuestion::~PtyQuestion() {
+PtyQuestion::~PtyQuestion() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -260,16 +261,16 @@ trovik_test::PtyQuestion::~PtyQuestion() {
   }
 }
 
-void trovik_test::PtyQuestion::Ask() {
+void PtyQuestion::Ask() {
   const char byte = 1;
   if (write(go_, &byte, 1) != 1) abort();
 }
 
-void trovik_test::PtyQuestion::Type(const std::string &keys) {
+void PtyQuestion::Type(const std::string &keys) {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) abort();
 }
 
-void trovik_test::PtyQuestion::ReadScreen(int timeout_ms) {
+void PtyQuestion::ReadScreen(int timeout_ms) {
   if (master_ < 0) return;
   pollfd ready = {master_, POLLIN, 0};
   if (poll(&ready, 1, timeout_ms) != 1) return;
@@ -278,7 +279,7 @@ void trovik_test::PtyQuestion::ReadScreen(int timeout_ms) {
   if (got > 0) screen_.append(chunk, static_cast<size_t>(got));
 }
 
-bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
+bool PtyQuestion::WaitFor(const std::string &expected) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (screen_.find(expected) == std::string::npos) {
     if (Ended()) {  // the question is over: what it showed is all there is
@@ -292,7 +293,7 @@ bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
 }
 
 // Where the kernel has each thread sleeping, from /proc.
-std::vector<int> trovik_test::PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
+std::vector<int> PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
   std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";
   std::vector<int> sleeping;
   for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
@@ -303,7 +304,7 @@ std::vector<int> trovik_test::PtyQuestion::ThreadsSleepingIn(const std::string &
   return sleeping;
 }
 
-bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
+bool PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
     if (static_cast<int>(ThreadsSleepingIn(where).size()) >= count) return true;
@@ -313,13 +314,13 @@ bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where,
   return false;
 }
 
-bool trovik_test::PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
+bool PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
   if (!WaitUntilThreadsSleepIn(where, 1)) return false;
   return syscall(SYS_tgkill, pid_, ThreadsSleepingIn(where).front(), signal) == 0;
 }
 
 // Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.
-bool trovik_test::PtyQuestion::WaitUntilSignalTaken(int signal) {
+bool PtyQuestion::WaitUntilSignalTaken(int signal) {
   std::string status = "/proc/" + std::to_string(pid_) + "/status";
   unsigned long long bit = 1ULL << (signal - 1);
   long deadline = MillisecondsNow() + kWaitMs;
@@ -339,19 +340,19 @@ bool trovik_test::PtyQuestion::WaitUntilSignalTaken(int signal) {
   return false;
 }
 
-bool trovik_test::PtyQuestion::Ended() {
+bool PtyQuestion::Ended() {
   pollfd ended = {report_, POLLIN, 0};
   return poll(&ended, 1, 0) == 1;
 }
 
-void trovik_test::PtyQuestion::Signal(int signal) { kill(pid_, signal); }
+void PtyQuestion::Signal(int signal) { kill(pid_, signal); }
 
-void trovik_test::PtyQuestion::Trigger() {
+void PtyQuestion::Trigger() {
   const char byte = 1;
   if (write(trigger_, &byte, 1) != 1) abort();
 }
 
-bool trovik_test::PtyQuestion::WaitUntilTriggered() {
+bool PtyQuestion::WaitUntilTriggered() {
   long deadline = MillisecondsNow() + kWaitMs;
   pollfd done = {triggered_, POLLIN, 0};
   while (poll(&done, 1, 0) != 1) {
@@ -362,13 +363,13 @@ bool trovik_test::PtyQuestion::WaitUntilTriggered() {
   return read(triggered_, &byte, 1) == 1;
 }
 
-void trovik_test::PtyQuestion::HangUp() {
+void PtyQuestion::HangUp() {
   ReadScreen(0);
   close(master_);
   master_ = -1;
 }
 
-bool trovik_test::PtyQuestion::Finish(QuestionReport *report) {
+bool PtyQuestion::Finish(QuestionReport *report) {
   long deadline = MillisecondsNow() + kWaitMs;
   pollfd ready = {report_, POLLIN, 0};
   bool ended = false;
@@ -381,23 +382,23 @@ bool trovik_test::PtyQuestion::Finish(QuestionReport *report) {
   return reported;
 }
 
-termios trovik_test::PtyQuestion::Mode() const {
+termios PtyQuestion::Mode() const {
   termios mode = {};
   tcgetattr(slave_, &mode);
   return mode;
 }
 
-int trovik_test::PtyQuestion::Unread() const {
+int PtyQuestion::Unread() const {
   int unread = -1;
   ioctl(slave_, FIONREAD, &unread);
   return unread;
 }
 
-std::vector<int> trovik_test::PtyQuestion::ChildDescriptors() const {
+std::vector<int> PtyQuestion::ChildDescriptors() const {
   return Descriptors("/proc/" + std::to_string(pid_) + "/fd");
 }
 
-bool trovik_test::PtyQuestion::ChildDescriptorClosesOnExec(int fd) const {
+bool PtyQuestion::ChildDescriptorClosesOnExec(int fd) const {
   std::ifstream info("/proc/" + std::to_string(pid_) + "/fdinfo/" + std::to_string(fd));
   std::string field;
   while (info >> field) {
@@ -409,3 +410,5 @@ bool trovik_test::PtyQuestion::ChildDescriptorClosesOnExec(int fd) const {
   }
   return false;
 }
+
+}  // namespace trovik::test::question

@@ -14,7 +14,7 @@
 
 #include "platform/posix/answer.h"
 
-namespace trovik_test {
+namespace trovik::test::question {
 
 // How the child sets itself up as a host before the question, with the
 // terminal open as `tty`: the mode it leaves the terminal in, its signal
@@ -125,6 +125,6 @@ void CountHostHandlerRun();
 // An on_trigger: cancels the first_on_a_thread thread.
 void CancelTheAskingThread();
 
-}  // namespace trovik_test
+}  // namespace trovik::test::question
 
 #endif  // TROVIK_TEST_QUESTION_PTY_QUESTION_H

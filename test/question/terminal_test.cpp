@@ -25,13 +25,10 @@
 #include "test/question/pty_question.h"
 #include "test/question/wrapped_libc.h"
 
+namespace trovik::test::question {
 namespace {
 
 using trovik::Answer;
-using trovik_test::PtyQuestion;
-using trovik_test::QuestionOptions;
-using trovik_test::QuestionReport;
-using trovik_test::SameMode;
 
 // Windows-1251, as the table passes them, and as the terminal must show them.
 const char kText[] = "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC?";            // Заменить?
@@ -50,7 +47,7 @@ int Count(const std::string &haystack, const std::string &needle) {
   return count;
 }
 
-QuestionOptions Options(trovik_test::HostSetup setup = nullptr) {
+QuestionOptions Options(HostSetup setup = nullptr) {
   QuestionOptions options;
   options.text = kText;
   options.caption = kCaption;
@@ -86,7 +83,7 @@ void RawMode(int tty) {
   tcsetattr(tty, TCSANOW, &mode);
 }
 
-void CountingHandler(int) { trovik_test::CountHostHandlerRun(); }
+void CountingHandler(int) { CountHostHandlerRun(); }
 
 void Handle(int signal) {
   struct sigaction action = {};
@@ -196,8 +193,8 @@ void HandlingInterruptsInTheBackground(int tty) {
 }
 
 void JumpingOut(int) {
-  trovik_test::CountHostHandlerRun();
-  trovik_test::JumpOut();
+  CountHostHandlerRun();
+  JumpOut();
 }
 
 void RawModeJumpingOutOnInterrupts(int tty) {
@@ -256,7 +253,7 @@ void StackOverflow() {
   Recurse(1 << 30);
 }
 
-void BreakTheTerminalsWrites() { trovik_test::FailWritesAfter(0); }
+void BreakTheTerminalsWrites() { FailWritesAfter(0); }
 
 // --- Answer words -----------------------------------------------------------
 
@@ -266,7 +263,7 @@ struct Typed {
   const char *name;
   std::string line;  // UTF-8, as typed; the newline is added
   Taken taken;
-  trovik_test::HostSetup setup = nullptr;  // the keys the host left
+  HostSetup setup = nullptr;  // the keys the host left
 };
 
 const Typed kTyped[] = {
@@ -568,7 +565,7 @@ TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
 
 struct Disposition {
   const char *name;
-  trovik_test::HostSetup setup;
+  HostSetup setup;
 };
 
 // Whatever the host does with the signals the kernel stops a background
@@ -729,7 +726,7 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
 
 struct Ending {
   const char *name;
-  trovik_test::HostSetup setup;
+  HostSetup setup;
   std::string keys;  // typed, or else
   int signal;        // sent
 };
@@ -846,7 +843,7 @@ TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
 
 struct LeftOpen {
   const char *name;
-  trovik_test::HostSetup setup;
+  HostSetup setup;
   std::vector<std::string> keys;  // typed, then
   std::vector<int> signals;       // sent
 };
@@ -973,7 +970,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   QuestionOptions options = Options(RawMode);
   options.first_on_a_thread = true;
   options.questions = 2;
-  options.on_trigger = trovik_test::CancelTheAskingThread;
+  options.on_trigger = CancelTheAskingThread;
   PtyQuestion q(options);
   termios before = q.Mode();
   q.Ask();
@@ -1043,14 +1040,14 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
 // Converted into ever larger blocks while the result does not fit; a byte
 // with no reading ends the conversion at once.
 TEST(TerminalConversion, GrowsOnlyForRoom) {
-  trovik_test::WatchAllocations(-1);
+  WatchAllocations(-1);
   trovik::Recoded grown("\xC4\xE0", trovik::kWindows1251, "UTF-8");  // Да, twice as long
-  long growing = trovik_test::AllocationPoints();
+  long growing = AllocationPoints();
   trovik::Recoded unreadable("\xC4\x98", trovik::kWindows1251, "UTF-8");
-  long failing = trovik_test::AllocationPoints() - growing;
+  long failing = AllocationPoints() - growing;
   trovik::Recoded filling("\xDB", trovik::kWindows1251, "UTF-8");  // Ы, as long as the first block
-  long filled = trovik_test::AllocationPoints() - growing - failing;
-  trovik_test::StopWatching();
+  long filled = AllocationPoints() - growing - failing;
+  StopWatching();
   ASSERT_NE(grown.get(), nullptr);
   EXPECT_STREQ(grown.get(), "Да");
   EXPECT_EQ(growing, 3);  // the converter, a block too small, one large enough
@@ -1098,3 +1095,4 @@ TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
 }
 
 }  // namespace
+}  // namespace trovik::test::question
