@@ -152,8 +152,8 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
 
 // The child: a session of its own with the pty as its controlling terminal,
 // set up as the host would be, then its questions.
-[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name,
-                           int go, int report, int trigger, int triggered) {
+[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name, int go,
+                           int report, int trigger, int triggered) {
   setsid();
   g_tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
   if (g_tty < 0) _exit(120);
