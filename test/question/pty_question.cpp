@@ -23,12 +23,11 @@
 #include <thread>
 
 #include "platform/posix/answer.h"
+#include "test/question/child.h"
 #include "test/question/wrapped_libc.h"
 
 namespace trovik::test::question {
 namespace {
-
-const int kWaitMs = 30 * 1000;  // for anything to happen before a test gives up
 
 volatile sig_atomic_t g_host_handler_runs = 0;
 
@@ -47,13 +46,6 @@ volatile sig_atomic_t g_found_host_actions = 1;
 volatile sig_atomic_t g_found_host_descriptors = 1;
 sigjmp_buf g_jump;
 pthread_t g_asking_thread;
-
-// Without allocating: allocations are watched while the child asks.
-std::bitset<1024> OpenDescriptors() {
-  std::bitset<1024> open;
-  for (int fd = 0; fd < static_cast<int>(open.size()); ++fd) open[fd] = fcntl(fd, F_GETFD) != -1;
-  return open;
-}
 
 // The C library fills only the kernel's part of sa_mask: compared signal by
 // signal from a zeroed action.
@@ -92,7 +84,9 @@ void TakeSnapshot(Snapshot *snapshot) {
   snapshot->descriptors = OpenDescriptors();
 }
 
-std::vector<int> Descriptors(const std::string &directory) {
+// The entries of a directory of /proc whose names are numbers: descriptors,
+// threads.
+std::vector<int> NumberedEntries(const std::string &directory) {
   std::vector<int> fds;
   DIR *dir = opendir(directory.c_str());
   if (dir == nullptr) return fds;
@@ -103,12 +97,6 @@ std::vector<int> Descriptors(const std::string &directory) {
   }
   closedir(dir);
   return fds;
-}
-
-long MillisecondsNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
 struct Asked {
@@ -199,8 +187,7 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
   result.handler_found_host_mode = g_found_host_mode != 0;
   result.handler_found_host_actions = g_found_host_actions != 0;
   result.handler_found_host_descriptors = g_found_host_descriptors != 0;
-  bool written = write(report, &result, sizeof result) == sizeof result;
-  _exit(written ? 0 : 122);
+  ExitReporting(report, &result, sizeof result);
 }
 
 }  // namespace
@@ -226,36 +213,30 @@ void CancelTheAskingThread() { pthread_cancel(g_asking_thread); }
 PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   char slave_name[256];
   int go[2];
-  int report[2];
   int trigger[2];
   int triggered[2];
   if (openpty(&master_, &slave_, slave_name, nullptr, nullptr) != 0 || pipe(go) != 0 ||
-      pipe(report) != 0 || pipe(trigger) != 0 || pipe(triggered) != 0) {
+      pipe(trigger) != 0 || pipe(triggered) != 0) {
     perror("pty question");
     abort();
   }
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int theirs[] = {master_, slave_, go[1], report[0], trigger[1], triggered[0]};
+  child_ = std::make_unique<Child>([&](int report) {
+    const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0]};
     for (int fd : theirs) close(fd);
-    RunChild(options, slave_name, go[0], report[1], trigger[0], triggered[1]);
-  }
-  const int childs[] = {go[0], report[1], trigger[0], triggered[1]};
+    RunChild(options, slave_name, go[0], report, trigger[0], triggered[1]);
+  });
+  const int childs[] = {go[0], trigger[0], triggered[1]};
   for (int fd : childs) close(fd);
   go_ = go[1];
-  report_ = report[0];
   trigger_ = trigger[1];
   triggered_ = triggered[0];
   char ready;
-  if (read(report_, &ready, 1) != 1) abort();  // set up as a host, not asking yet
+  if (!child_->Read(&ready, 1)) abort();  // set up as a host, not asking yet
 }
 
 PtyQuestion::~PtyQuestion() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  const int fds[] = {master_, slave_, go_, report_, trigger_, triggered_};
+  child_.reset();
+  const int fds[] = {master_, slave_, go_, trigger_, triggered_};
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
@@ -282,7 +263,7 @@ void PtyQuestion::ReadScreen(int timeout_ms) {
 bool PtyQuestion::WaitFor(const std::string &expected) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (screen_.find(expected) == std::string::npos) {
-    if (Ended()) {  // the question is over: what it showed is all there is
+    if (child_->Ended()) {  // the question is over: what it showed is all there is
       ReadScreen(0);
       return screen_.find(expected) != std::string::npos;
     }
@@ -294,9 +275,9 @@ bool PtyQuestion::WaitFor(const std::string &expected) {
 
 // Where the kernel has each thread sleeping, from /proc.
 std::vector<int> PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
-  std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";
+  std::string tasks = "/proc/" + std::to_string(pid()) + "/task/";
   std::vector<int> sleeping;
-  for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
+  for (int task : NumberedEntries(tasks)) {
     std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
     std::string at;
     if (wchan >> at && at.find(where) != std::string::npos) sleeping.push_back(task);
@@ -308,7 +289,7 @@ bool PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
     if (static_cast<int>(ThreadsSleepingIn(where).size()) >= count) return true;
-    if (Ended()) return false;
+    if (child_->Ended()) return false;
     ReadScreen(5);
   }
   return false;
@@ -316,12 +297,12 @@ bool PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
 
 bool PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
   if (!WaitUntilThreadsSleepIn(where, 1)) return false;
-  return syscall(SYS_tgkill, pid_, ThreadsSleepingIn(where).front(), signal) == 0;
+  return syscall(SYS_tgkill, pid(), ThreadsSleepingIn(where).front(), signal) == 0;
 }
 
 // Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.
 bool PtyQuestion::WaitUntilSignalTaken(int signal) {
-  std::string status = "/proc/" + std::to_string(pid_) + "/status";
+  std::string status = "/proc/" + std::to_string(pid()) + "/status";
   unsigned long long bit = 1ULL << (signal - 1);
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
@@ -340,12 +321,7 @@ bool PtyQuestion::WaitUntilSignalTaken(int signal) {
   return false;
 }
 
-bool PtyQuestion::Ended() {
-  pollfd ended = {report_, POLLIN, 0};
-  return poll(&ended, 1, 0) == 1;
-}
-
-void PtyQuestion::Signal(int signal) { kill(pid_, signal); }
+void PtyQuestion::Signal(int signal) { kill(pid(), signal); }
 
 void PtyQuestion::Trigger() {
   const char byte = 1;
@@ -356,7 +332,7 @@ bool PtyQuestion::WaitUntilTriggered() {
   long deadline = MillisecondsNow() + kWaitMs;
   pollfd done = {triggered_, POLLIN, 0};
   while (poll(&done, 1, 0) != 1) {
-    if (MillisecondsNow() > deadline || Ended()) return false;
+    if (MillisecondsNow() > deadline || child_->Ended()) return false;
     ReadScreen(5);
   }
   char byte;
@@ -370,14 +346,7 @@ void PtyQuestion::HangUp() {
 }
 
 bool PtyQuestion::Finish(QuestionReport *report) {
-  long deadline = MillisecondsNow() + kWaitMs;
-  pollfd ready = {report_, POLLIN, 0};
-  bool ended = false;
-  while (!(ended = poll(&ready, 1, 0) == 1) && MillisecondsNow() < deadline) ReadScreen(20);
-  bool reported = ended && read(report_, report, sizeof *report) == sizeof *report;
-  if (!reported) kill(pid_, SIGKILL);  // it hangs, or has ended already
-  waitpid(pid_, &status_, 0);
-  pid_ = -1;
+  bool reported = child_->Finish(report, sizeof *report, [this] { ReadScreen(20); });
   for (int drained = 0; drained < 16; ++drained) ReadScreen(0);
   return reported;
 }
@@ -395,11 +364,11 @@ int PtyQuestion::Unread() const {
 }
 
 std::vector<int> PtyQuestion::ChildDescriptors() const {
-  return Descriptors("/proc/" + std::to_string(pid_) + "/fd");
+  return NumberedEntries("/proc/" + std::to_string(pid()) + "/fd");
 }
 
 bool PtyQuestion::ChildDescriptorClosesOnExec(int fd) const {
-  std::ifstream info("/proc/" + std::to_string(pid_) + "/fdinfo/" + std::to_string(fd));
+  std::ifstream info("/proc/" + std::to_string(pid()) + "/fdinfo/" + std::to_string(fd));
   std::string field;
   while (info >> field) {
     if (field == "flags:") {

@@ -9,10 +9,12 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/posix/answer.h"
+#include "test/question/child.h"
 
 namespace trovik::test::question {
 
@@ -87,8 +89,8 @@ class PtyQuestion {
   bool Finish(QuestionReport *report);
 
   const std::string &screen() const { return screen_; }
-  int status() const { return status_; }
-  pid_t pid() const { return pid_; }
+  int status() const { return child_->status(); }
+  pid_t pid() const { return child_->pid(); }
   termios Mode() const;  // the terminal's mode now
   int Unread() const;    // bytes of whole lines typed and not read, as FIONREAD counts them
   // The child's descriptors now, by number, read from /proc.
@@ -98,16 +100,13 @@ class PtyQuestion {
  private:
   void ReadScreen(int timeout_ms);
   std::vector<int> ThreadsSleepingIn(const std::string &where) const;
-  bool Ended();  // the child has reported, or is gone
 
   int master_ = -1;
   int slave_ = -1;      // kept open here to read the terminal's mode
   int go_ = -1;         // write end: one byte lets the child ask
-  int report_ = -1;     // read end of the child's report
   int trigger_ = -1;    // write end: one byte runs on_trigger
   int triggered_ = -1;  // read end: one byte once it has run
-  pid_t pid_ = -1;
-  int status_ = 0;
+  std::unique_ptr<Child> child_;
   std::string screen_;
 };
 
