@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/answer.h"
+#include "test/common/question_text.h"
 #include "test/question/child.h"
 #include "test/question/wrapped_libc.h"
 
@@ -22,11 +23,9 @@ namespace {
 
 using trovik::Answer;
 
-// Windows-1251, as the table passes them, and as the program must get them.
-const char kText[] = "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC?";            // Заменить?
-const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";  // Заполнение
-const std::string kUtf8Text = "Заменить?";
-const std::string kUtf8Caption = "Заполнение";
+// As the program must get them, and in Windows-1251, as the table passes them.
+constexpr char kUtf8Text[] = "Заменить?";
+constexpr Cp1251 kText(kUtf8Text);
 
 struct DesktopReport {
   Answer answer = Answer::kCannotAsk;
@@ -70,7 +69,7 @@ void Name(const char *variable, const char *value) {
   setenv("LC_ALL", "C.UTF-8", 1);
   std::bitset<1024> before = OpenDescriptors();
   WatchAllocations(fail_allocation);
-  Answer answer = trovik::AskOnDesktop(kText, kCaption);
+  Answer answer = trovik::AskOnDesktop(kText.bytes, kCaptionCp1251.bytes);
   StopWatching();
   DesktopReport result;
   result.answer = answer;
@@ -119,8 +118,8 @@ TEST(DesktopAllocationFailure, CleanRunStartsTheProgramWithUtf8) {
   Asked asked = AskInChild(-1);
   ASSERT_TRUE(asked.reported);
   EXPECT_EQ(asked.report.spawns, 1);
-  EXPECT_EQ(asked.report.caption, kUtf8Caption);
-  EXPECT_EQ(asked.report.text, kUtf8Text);
+  EXPECT_STREQ(asked.report.caption, kCaptionUtf8);
+  EXPECT_STREQ(asked.report.text, kUtf8Text);
   EXPECT_EQ(asked.report.inheritable_pipe_ends, 0) << "the answer pipe is not close-on-exec";
   ExpectRefusedLeavingNothing(asked);
 }
