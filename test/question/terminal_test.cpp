@@ -16,12 +16,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/posix/answer.h"
+#include "platform/posix/answer_word.h"
+#include "test/common/question_text.h"
 #include "test/question/pty_question.h"
 #include "test/question/wrapped_libc.h"
 
@@ -31,8 +34,8 @@ namespace {
 using trovik::Answer;
 
 // Windows-1251, as the table passes them, and as the terminal must show them.
-const char kText[] = "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC?";            // Заменить?
-const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";  // Заполнение
+constexpr Cp1251 kText("Заменить?");
+const char *const kCaption = kCaptionCp1251.bytes;
 const std::string kShownQuestion = "\r\nЗаполнение\r\nЗаменить? [Да/нет] ";
 const std::string kPrompt = " [Да/нет] ";
 const std::string kAgain = "Да или нет? ";
@@ -49,7 +52,7 @@ int Count(const std::string &haystack, const std::string &needle) {
 
 QuestionOptions Options(HostSetup setup = nullptr) {
   QuestionOptions options;
-  options.text = kText;
+  options.text = kText.bytes;
   options.caption = kCaption;
   options.setup = setup;
   return options;
@@ -257,6 +260,74 @@ void BreakTheTerminalsWrites() { FailWritesAfter(0); }
 
 // --- Answer words -----------------------------------------------------------
 
+template <class Row>
+std::string NameOf(const testing::TestParamInfo<Row> &info) {
+  return info.param.name;
+}
+
+// A line as the terminal hands it over, in UTF-8, and what it answers: the
+// word folded and looked up, in this process.
+struct Word {
+  const char *name;
+  std::string line;
+  trovik::AnswerWord taken;
+};
+
+const Word kWords[] = {
+    {"Empty", "", trovik::AnswerWord::kConsent},
+    {"y", "y", trovik::AnswerWord::kConsent},
+    {"Y", "Y", trovik::AnswerWord::kConsent},
+    {"yes", "yes", trovik::AnswerWord::kConsent},
+    {"YES", "YES", trovik::AnswerWord::kConsent},
+    {"Yes", "Yes", trovik::AnswerWord::kConsent},
+    {"yEs", "yEs", trovik::AnswerWord::kConsent},
+    {"d", "д", trovik::AnswerWord::kConsent},
+    {"D", "Д", trovik::AnswerWord::kConsent},
+    {"da", "да", trovik::AnswerWord::kConsent},
+    {"DA", "ДА", trovik::AnswerWord::kConsent},
+    {"Da", "Да", trovik::AnswerWord::kConsent},
+    {"dA", "дА", trovik::AnswerWord::kConsent},
+    {"n", "n", trovik::AnswerWord::kRefusal},
+    {"N", "N", trovik::AnswerWord::kRefusal},
+    {"no", "no", trovik::AnswerWord::kRefusal},
+    {"NO", "NO", trovik::AnswerWord::kRefusal},
+    {"No", "No", trovik::AnswerWord::kRefusal},
+    {"nO", "nO", trovik::AnswerWord::kRefusal},
+    {"en", "н", trovik::AnswerWord::kRefusal},
+    {"EN", "Н", trovik::AnswerWord::kRefusal},
+    {"net", "нет", trovik::AnswerWord::kRefusal},
+    {"NET", "НЕТ", trovik::AnswerWord::kRefusal},
+    {"Net", "Нет", trovik::AnswerWord::kRefusal},
+    {"nEt", "нЕт", trovik::AnswerWord::kRefusal},
+    {"neT", "неТ", trovik::AnswerWord::kRefusal},
+    {"LeadingTab", "\ty", trovik::AnswerWord::kConsent},
+    {"BlanksAround", " \t no \t ", trovik::AnswerWord::kRefusal},
+    {"TrailingCarriageReturn", "y\r", trovik::AnswerWord::kConsent},
+    {"YesInLatinLookalikes", "ya", trovik::AnswerWord::kNone},
+    {"Ye", "ye", trovik::AnswerWord::kNone},
+    {"Yess", "yess", trovik::AnswerWord::kNone},
+    {"YesNo", "yes no", trovik::AnswerWord::kNone},
+    {"DaInLatin", "da", trovik::AnswerWord::kNone},
+    {"Ne", "не", trovik::AnswerWord::kNone},
+    {"Nett", "нетт", trovik::AnswerWord::kNone},
+    {"DSpaceA", "д а", trovik::AnswerWord::kNone},
+    {"Zero", "0", trovik::AnswerWord::kNone},
+};
+
+void PrintTo(const Word &word, std::ostream *out) { *out << word.name; }
+
+class FoldedWord : public testing::TestWithParam<Word> {};
+
+TEST_P(FoldedWord, IsTakenAsWritten) {
+  std::vector<char> line(GetParam().line.begin(), GetParam().line.end());
+  line.push_back('\0');
+  EXPECT_EQ(trovik::TakeAnswerWord(line.data()), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, FoldedWord, testing::ValuesIn(kWords), NameOf<Word>);
+
+// What only a terminal makes of a line: its editing and line keys, the length
+// of a line the question reads, text that is not in the terminal's codeset.
 enum class Taken { kConsent, kRefusal, kAsksAgain };
 
 struct Typed {
@@ -266,50 +337,15 @@ struct Typed {
   HostSetup setup = nullptr;  // the keys the host left
 };
 
+void PrintTo(const Typed &typed, std::ostream *out) { *out << typed.name; }
+
 const Typed kTyped[] = {
-    {"Empty", "", Taken::kConsent},
-    {"y", "y", Taken::kConsent},
-    {"Y", "Y", Taken::kConsent},
-    {"yes", "yes", Taken::kConsent},
-    {"YES", "YES", Taken::kConsent},
-    {"Yes", "Yes", Taken::kConsent},
-    {"yEs", "yEs", Taken::kConsent},
-    {"d", "д", Taken::kConsent},
-    {"D", "Д", Taken::kConsent},
-    {"da", "да", Taken::kConsent},
-    {"DA", "ДА", Taken::kConsent},
-    {"Da", "Да", Taken::kConsent},
-    {"dA", "дА", Taken::kConsent},
-    {"n", "n", Taken::kRefusal},
-    {"N", "N", Taken::kRefusal},
-    {"no", "no", Taken::kRefusal},
-    {"NO", "NO", Taken::kRefusal},
-    {"No", "No", Taken::kRefusal},
-    {"nO", "nO", Taken::kRefusal},
-    {"en", "н", Taken::kRefusal},
-    {"EN", "Н", Taken::kRefusal},
-    {"net", "нет", Taken::kRefusal},
-    {"NET", "НЕТ", Taken::kRefusal},
-    {"Net", "Нет", Taken::kRefusal},
-    {"nEt", "нЕт", Taken::kRefusal},
-    {"neT", "неТ", Taken::kRefusal},
-    {"LeadingTab", "\ty", Taken::kConsent},
-    {"BlanksAround", " \t no \t ", Taken::kRefusal},
     {"TrailingCarriageReturn", "y\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
     {"CarriageReturnEndsTheLine", "n\r", Taken::kRefusal},
     {"BackspaceErasesACyrillicLetter", "д\x7fy", Taken::kConsent},  // д, Backspace, y
     {"LineOf63Bytes", "y" + std::string(62, ' '), Taken::kConsent},
     {"LineOf64Bytes", "y" + std::string(63, ' '), Taken::kAsksAgain},
     {"LongLineEndingInAWord", std::string(100, ' ') + "y", Taken::kAsksAgain},
-    {"YesInLatinLookalikes", "ya", Taken::kAsksAgain},
-    {"Ye", "ye", Taken::kAsksAgain},
-    {"Yess", "yess", Taken::kAsksAgain},
-    {"YesNo", "yes no", Taken::kAsksAgain},
-    {"DaInLatin", "da", Taken::kAsksAgain},
-    {"Ne", "не", Taken::kAsksAgain},
-    {"Nett", "нетт", Taken::kAsksAgain},
-    {"DSpaceA", "д а", Taken::kAsksAgain},
-    {"Zero", "0", Taken::kAsksAgain},
     {"NotUtf8", "\xFF", Taken::kAsksAgain},
     {"CutUtf8", "\xD0", Taken::kAsksAgain},
 };
@@ -334,9 +370,7 @@ TEST_P(AnswerWord, IsTakenAsWritten) {
   ExpectLeftAsFound(report, before, q);
 }
 
-std::string NameOf(const testing::TestParamInfo<Typed> &info) { return info.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf);
+INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf<Typed>);
 
 // The usual keys whatever the host made of them, and the host's own keys
 // nothing but characters. Ctrl-C and Ctrl-\ are under signals.
@@ -354,7 +388,7 @@ const Typed kKeys[] = {
     {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
 };
 
-INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf);
+INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf<Typed>);
 
 // --- What is shown, and what ends the question -------------------------------
 
@@ -1040,12 +1074,14 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
 // Converted into ever larger blocks while the result does not fit; a byte
 // with no reading ends the conversion at once.
 TEST(TerminalConversion, GrowsOnlyForRoom) {
+  constexpr Cp1251 kTwiceAsLong("Да");
+  constexpr Cp1251 kAsLongAsTheFirstBlock("Ы");
   WatchAllocations(-1);
-  trovik::Recoded grown("\xC4\xE0", trovik::kWindows1251, "UTF-8");  // Да, twice as long
+  trovik::Recoded grown(kTwiceAsLong.bytes, trovik::kWindows1251, "UTF-8");
   long growing = AllocationPoints();
   trovik::Recoded unreadable("\xC4\x98", trovik::kWindows1251, "UTF-8");
   long failing = AllocationPoints() - growing;
-  trovik::Recoded filling("\xDB", trovik::kWindows1251, "UTF-8");  // Ы, as long as the first block
+  trovik::Recoded filling(kAsLongAsTheFirstBlock.bytes, trovik::kWindows1251, "UTF-8");
   long filled = AllocationPoints() - growing - failing;
   StopWatching();
   ASSERT_NE(grown.get(), nullptr);
