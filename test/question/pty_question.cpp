@@ -232,6 +232,7 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   triggered_ = triggered[0];
   char ready;
   if (!child_->Read(&ready, 1)) abort();  // set up as a host, not asking yet
+  host_mode_ = Mode();
 }
 
 PtyQuestion::~PtyQuestion() {

@@ -92,7 +92,9 @@ class PtyQuestion {
   int status() const { return child_->status(); }
   pid_t pid() const { return child_->pid(); }
   termios Mode() const;  // the terminal's mode now
-  int Unread() const;    // bytes of whole lines typed and not read, as FIONREAD counts them
+  // Its mode as the host left it, before the question.
+  const termios &HostMode() const { return host_mode_; }
+  int Unread() const;  // bytes of whole lines typed and not read, as FIONREAD counts them
   // The child's descriptors now, by number, read from /proc.
   std::vector<int> ChildDescriptors() const;
   bool ChildDescriptorClosesOnExec(int fd) const;
@@ -107,6 +109,7 @@ class PtyQuestion {
   int trigger_ = -1;    // write end: one byte runs on_trigger
   int triggered_ = -1;  // read end: one byte once it has run
   std::unique_ptr<Child> child_;
+  termios host_mode_ = {};
   std::string screen_;
 };
 

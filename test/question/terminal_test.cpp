@@ -58,13 +58,21 @@ QuestionOptions Options(HostSetup setup = nullptr) {
   return options;
 }
 
+// The question's options with one of them changed.
+template <class Value>
+QuestionOptions With(Value QuestionOptions::*option, Value value, HostSetup setup = nullptr) {
+  QuestionOptions options = Options(setup);
+  options.*option = value;
+  return options;
+}
+
 // What every question must leave behind: nothing allocated, no descriptor
 // open, the host's signal actions, the host's terminal mode.
-void ExpectLeftAsFound(const QuestionReport &report, const termios &before, const PtyQuestion &q) {
+void ExpectLeftAsFound(const QuestionReport &report, const PtyQuestion &q) {
   EXPECT_EQ(report.outstanding, 0) << "blocks left allocated";
   EXPECT_TRUE(report.same_descriptors) << "a descriptor left open";
   EXPECT_TRUE(report.same_actions) << "a signal action not given back";
-  EXPECT_TRUE(SameMode(q.Mode(), before)) << "the host's terminal mode was not restored";
+  EXPECT_TRUE(SameMode(q.Mode(), q.HostMode())) << "the host's terminal mode was not restored";
 }
 
 // What a handler of the host's must find when the signal reaches it after
@@ -73,6 +81,33 @@ void ExpectHandlerFoundEverythingBack(const QuestionReport &report) {
   EXPECT_TRUE(report.handler_found_host_mode) << "the handler ran in the question's mode";
   EXPECT_TRUE(report.handler_found_host_actions) << "the handler ran with the library's actions";
   EXPECT_TRUE(report.handler_found_host_descriptors) << "the handler ran with descriptors open";
+}
+
+// Lets the child ask, and waits until the question is shown.
+bool AskedAndShown(PtyQuestion &q) {
+  q.Ask();
+  return q.WaitFor(kPrompt);
+}
+
+// A host ended by `signal` at its default action, with the mode it left
+// back on the terminal.
+void ExpectEndedBy(int signal, PtyQuestion &q) {
+  QuestionReport report;
+  EXPECT_FALSE(q.Finish(&report)) << "the host lived on";
+  EXPECT_TRUE(WIFSIGNALED(q.status()));
+  EXPECT_EQ(WTERMSIG(q.status()), signal);
+  EXPECT_TRUE(SameMode(q.Mode(), q.HostMode()));
+}
+
+// How many allocation points a question answered with `line` passes, the
+// host set up as `setup` leaves it; -1 if it was not consent.
+long AllocationPointsOfAConsent(HostSetup setup, const std::string &line) {
+  PtyQuestion q(Options(setup));
+  if (!AskedAndShown(q)) return -1;
+  q.Type(line);
+  QuestionReport report;
+  if (!q.Finish(&report) || report.answer != Answer::kYes) return -1;
+  return report.allocations;
 }
 
 // Host setups, run in the child before it asks.
@@ -357,9 +392,7 @@ class AnswerWord : public testing::TestWithParam<Typed> {};
 TEST_P(AnswerWord, IsTakenAsWritten) {
   const Typed &typed = GetParam();
   PtyQuestion q(Options(typed.setup));
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt)) << q.screen();
+  ASSERT_TRUE(AskedAndShown(q)) << q.screen();
   q.Type(typed.line + "\n");
   if (q.WaitFor(kAgain)) q.Type(kEndOfInput);
   QuestionReport report;
@@ -367,7 +400,7 @@ TEST_P(AnswerWord, IsTakenAsWritten) {
   Answer expected = typed.taken == Taken::kConsent ? Answer::kYes : Answer::kNo;
   EXPECT_EQ(report.answer, expected);
   EXPECT_EQ(Count(q.screen(), kAgain), typed.taken == Taken::kAsksAgain ? 1 : 0) << q.screen();
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf<Typed>);
@@ -394,8 +427,7 @@ INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf<
 
 TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
   PtyQuestion q(Options());
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("y\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -404,8 +436,7 @@ TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
 
 TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   PtyQuestion q(Options());
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("maybe\n");
   ASSERT_TRUE(q.WaitFor(kAgain));
   q.Type("later\n");
@@ -419,52 +450,51 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   EXPECT_EQ(Count(q.screen(), kAgain), 3);
 }
 
-TEST(TerminalQuestion, EndOfInputRefuses) {
-  PtyQuestion q(Options());
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  q.Type(kEndOfInput);
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, Answer::kNo);
-  ExpectLeftAsFound(report, before, q);
-}
-
-// The terminal gone (a read error) with the host ignoring the hang-up signal.
-TEST(TerminalQuestion, HangUpRefuses) {
-  PtyQuestion q(Options(IgnoringHangUps));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  q.HangUp();
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, Answer::kNo);
-  EXPECT_EQ(report.outstanding, 0);
-  EXPECT_TRUE(report.same_descriptors);
+// Input that ends without an answer word refuses: end of input, or the
+// terminal gone (a read error) with the host ignoring the hang-up signal.
+TEST(TerminalQuestion, InputEndingWithoutAWordRefuses) {
+  struct Case {
+    const char *name;
+    HostSetup setup;
+    void (*end)(PtyQuestion &q);
+    bool terminal_stays;  // the host's mode can be read back after
+  };
+  const Case kCases[] = {
+      {"end of input", nullptr, [](PtyQuestion &q) { q.Type(kEndOfInput); }, true},
+      {"hang-up", IgnoringHangUps, [](PtyQuestion &q) { q.HangUp(); }, false},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyQuestion q(Options(c.setup));
+    ASSERT_TRUE(AskedAndShown(q));
+    c.end(q);
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, Answer::kNo);
+    if (c.terminal_stays) {
+      ExpectLeftAsFound(report, q);
+    } else {
+      EXPECT_EQ(report.outstanding, 0) << "blocks left allocated";
+      EXPECT_TRUE(report.same_descriptors) << "a descriptor left open";
+    }
+  }
 }
 
 // A Windows-1251 byte that is no character: nothing is shown rather than raw
 // bytes, and nobody consented.
 TEST(TerminalQuestion, TextWithoutAReadingIsNeverShown) {
-  QuestionOptions options = Options();
-  options.text = "\x98";
-  PtyQuestion q(options);
-  termios before = q.Mode();
+  PtyQuestion q(With(&QuestionOptions::text, "\x98"));
   q.Ask();
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kCannotAsk);
   EXPECT_EQ(q.screen(), "");
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
-  QuestionOptions options = Options();
-  options.partial_writes = true;
-  PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::partial_writes, true));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("maybe\n");
   ASSERT_TRUE(q.WaitFor(kAgain));
   q.Type("n\n");
@@ -490,7 +520,6 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     EXPECT_EQ(report.answer, Answer::kYes);
   }
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
-  termios before = q.Mode();
   q.Type("\x13");
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
@@ -499,17 +528,14 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.host_handler_runs, 1);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // A terminal that can no longer be written: the question is not asked again
 // unseen, and no later line is read.
 TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
-  QuestionOptions options = Options();
-  options.on_trigger = BreakTheTerminalsWrites;
-  PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::on_trigger, BreakTheTerminalsWrites));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
   q.Type("maybe\ny\n");
@@ -524,8 +550,7 @@ TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
 
 TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   PtyQuestion q(Options(RawMode));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
   EXPECT_TRUE(asking.c_lflag & ICANON);
   EXPECT_TRUE(asking.c_lflag & ECHO);
@@ -543,8 +568,7 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
 
 TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
   PtyQuestion q(Options(RawMode));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("n\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -556,9 +580,7 @@ TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
 
 TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   PtyQuestion q(Options(MovedAndDisabledKeys));
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
   EXPECT_EQ(asking.c_cc[VINTR], '\x03');
   EXPECT_EQ(asking.c_cc[VQUIT], '\x1c');
@@ -577,22 +599,20 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   // Erased as the person sees it: Backspace takes the x off the screen,
   // Ctrl-U ends the line it killed.
   EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\ny\r\n");
-  ExpectLeftAsFound(report, before, q);  // every key as the host had it
+  ExpectLeftAsFound(report, q);  // every key as the host had it
 }
 
 TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   PtyQuestion q(Options());
-  termios before = q.Mode();
   q.Type("y\n\n");                      // typed before the question is shown
   ASSERT_TRUE(q.WaitFor("y\r\n\r\n"));  // echoed: the terminal has taken it in
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("n\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // --- A host in the background ------------------------------------------------
@@ -629,7 +649,6 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
   for (const Disposition &disposition : kJobControlDispositions) {
     SCOPED_TRACE(disposition.name);
     PtyQuestion q(Options(disposition.setup));
-    termios before = q.Mode();
     q.Type("abc\n");                    // the foreground program's input
     ASSERT_TRUE(q.WaitFor("abc\r\n"));  // echoed: the terminal has taken it in
     q.Ask();
@@ -638,7 +657,7 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
     EXPECT_EQ(report.answer, Answer::kCannotAsk);
     EXPECT_EQ(q.screen(), "abc\r\n");  // its echo, and nothing of the question
     EXPECT_EQ(q.Unread(), 4) << "the foreground program's input was taken";
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
@@ -646,9 +665,7 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
 // the question is not written over the screen of the program that now holds
 // the terminal, once Ctrl-Q lets output go on.
 TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
-  QuestionOptions options = Options();
-  options.on_trigger = AnotherProgramTakesTheTerminal;
-  PtyQuestion q(options);
+  PtyQuestion q(With(&QuestionOptions::on_trigger, AnotherProgramTakesTheTerminal));
   q.Type("\x13");  // XOFF, taken by the terminal at once
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
@@ -666,54 +683,43 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
 
 // A question that cannot start takes nothing back from an earlier one: the
 // handler the host installed between the two stays.
-TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
+// Two questions on a raw terminal, the host changed by `between` after the
+// first, which is answered Yes; where the second is shown, Yes again. Checks
+// that everything was left as found, and returns the second answer.
+Answer SecondAnswerAfter(HostSetup between, long fail_allocation = -1) {
   QuestionOptions options = Options(RawMode);
   options.questions = 2;
-  options.between = HandlingInterruptsInTheBackground;
+  options.between = between;
+  options.fail_allocation = fail_allocation;
   PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  q.Type("y\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  if (!AskedAndShown(q)) {
+    ADD_FAILURE() << "the first question was not shown: " << q.screen();
+    return Answer::kYes;
+  }
+  q.Type("y\r");
+  if (q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion)) q.Type("y\r");
+  if (!q.Finish(&report)) {
+    ADD_FAILURE() << "no report, status " << q.status();
+    return Answer::kYes;
+  }
   EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(report.second_answer, Answer::kCannotAsk);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
+  return report.second_answer;
+}
+
+TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
+  EXPECT_EQ(SecondAnswerAfter(HandlingInterruptsInTheBackground), Answer::kCannotAsk);
 }
 
 // Nor does one that fails at any allocation point of its own: the first
 // question answered, the host installs a handler, and the second fails.
 TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
-  QuestionOptions clean = Options(RawMode);
-  long firstPoints = 0;
-  {
-    PtyQuestion q(clean);
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\r");
-    QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
-    firstPoints = report.allocations;
-  }
-  const std::string shownTwice = kShownQuestion + "y\r\n" + kShownQuestion;
+  long firstPoints = AllocationPointsOfAConsent(RawMode, "y\r");
+  ASSERT_GT(firstPoints, 0);
   for (long failing = firstPoints; failing < 2 * firstPoints; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
-    QuestionOptions options = Options(RawMode);
-    options.questions = 2;
-    options.between = [](int) { Handle(SIGINT); };
-    options.fail_allocation = failing;
-    PtyQuestion q(options);
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\r");
-    if (q.WaitFor(shownTwice)) q.Type("y\r");  // shown where it fails later
-    QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
-    EXPECT_EQ(report.answer, Answer::kYes);
-    EXPECT_NE(report.second_answer, Answer::kYes);
-    ExpectLeftAsFound(report, before, q);
+    EXPECT_NE(SecondAnswerAfter([](int) { Handle(SIGINT); }, failing), Answer::kYes);
   }
 }
 
@@ -723,8 +729,7 @@ TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
 // the wait; the question goes on.
 TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   // The signal interrupts the wait, and is taken before anything is typed:
   // typed at once, the wait could end with the line instead.
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
@@ -743,8 +748,7 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
 // refused, the host's mode is back.
 TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   PtyQuestion q(Options(RawModeHandlingInterrupts));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
   q.Type("\x03");
   QuestionReport report;
@@ -785,9 +789,7 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
   for (const Ending &ending : kEndings) {
     SCOPED_TRACE(ending.name);
     PtyQuestion q(Options(ending.setup));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     if (ending.signal != 0) {
       q.Signal(ending.signal);
     } else {
@@ -798,19 +800,15 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
     EXPECT_EQ(report.answer, Answer::kNo);
     EXPECT_EQ(report.host_handler_runs, 1);
     ExpectHandlerFoundEverythingBack(report);
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
 // A handler that leaves by siglongjmp, as REPLs do on Ctrl-C: nothing of the
 // question stays behind, the lock included, and the next question works.
 TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
-  QuestionOptions options = Options(RawModeJumpingOutOnInterrupts);
-  options.questions = 2;
-  PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOnInterrupts));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
   q.Type("y\r");
@@ -820,7 +818,7 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   EXPECT_EQ(report.second_answer, Answer::kYes);
   EXPECT_EQ(report.host_handler_runs, 1);
   ExpectHandlerFoundEverythingBack(report);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // A signal the host leaves to its default action still ends the host, but
@@ -829,15 +827,9 @@ TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
   for (int signal : EndingSignals()) {
     SCOPED_TRACE(strsignal(signal));
     PtyQuestion q(Options(RawModeWithDefaultActions));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     q.Signal(signal);
-    QuestionReport report;
-    EXPECT_FALSE(q.Finish(&report));
-    EXPECT_TRUE(WIFSIGNALED(q.status()));
-    EXPECT_EQ(WTERMSIG(q.status()), signal);
-    EXPECT_TRUE(SameMode(q.Mode(), before));
+    ExpectEndedBy(signal, q);
   }
 }
 
@@ -859,19 +851,11 @@ const Fault kFaults[] = {
 TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
   for (const Fault &fault : kFaults) {
     SCOPED_TRACE(fault.name);
-    QuestionOptions options = Options(RawModeWithDefaultActions);
-    options.on_trigger = fault.raise;
-    PtyQuestion q(options);
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    PtyQuestion q(With(&QuestionOptions::on_trigger, fault.raise, RawModeWithDefaultActions));
+    ASSERT_TRUE(AskedAndShown(q));
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Trigger();
-    QuestionReport report;
-    EXPECT_FALSE(q.Finish(&report));
-    EXPECT_TRUE(WIFSIGNALED(q.status()));
-    EXPECT_EQ(WTERMSIG(q.status()), fault.signal);
-    EXPECT_TRUE(SameMode(q.Mode(), before));
+    ExpectEndedBy(fault.signal, q);
   }
 }
 
@@ -895,9 +879,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
   for (const LeftOpen &open : kCases) {
     SCOPED_TRACE(open.name);
     PtyQuestion q(Options(open.setup));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     // One at a time: each signal key flushes what the terminal has not yet
     // shown.
     for (const std::string &key : open.keys) {
@@ -914,7 +896,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
     EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
@@ -926,8 +908,7 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   options.questions = 2;
   options.on_trigger = [] {};  // a thread of the host blocked in a read until then
   PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
   ASSERT_TRUE(q.WaitFor(kShownQuestion + kShownQuestion)) << q.screen();  // refused, asked again
   q.Trigger();
@@ -948,15 +929,9 @@ TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
   options.first_on_a_thread = true;
   options.first_thread_blocks = SIGINT;
   PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
-  QuestionReport report;
-  EXPECT_FALSE(q.Finish(&report));
-  EXPECT_TRUE(WIFSIGNALED(q.status()));
-  EXPECT_EQ(WTERMSIG(q.status()), SIGINT);
-  EXPECT_TRUE(SameMode(q.Mode(), before));
+  ExpectEndedBy(SIGINT, q);
 }
 
 // --- Job control -------------------------------------------------------------
@@ -977,9 +952,7 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
   for (const Disposition &stop : kStops) {
     SCOPED_TRACE(stop.name);
     PtyQuestion q(Options(stop.setup));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     q.Type("\x1a");
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
     q.Type("\x1a");  // and again: the signal is the question's again
@@ -992,7 +965,7 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
       EXPECT_EQ(report.host_handler_runs, 2);
       EXPECT_TRUE(report.handler_found_host_mode);
     }
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
@@ -1006,9 +979,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   options.questions = 2;
   options.on_trigger = CancelTheAskingThread;
   PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
@@ -1020,7 +991,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.second_answer, Answer::kNo);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // --- Threads -----------------------------------------------------------------
@@ -1028,11 +999,8 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
 // Two threads of the host asking at once: one question after the other on the
 // terminal, never both prompts before an answer.
 TEST(TerminalThreads, OneQuestionAtATime) {
-  QuestionOptions options = Options();
-  options.two_threads = true;
-  PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::two_threads, true));
+  ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("futex", 1));  // the other waits its turn
   EXPECT_EQ(q.screen(), kShownQuestion);
@@ -1055,8 +1023,7 @@ TEST(TerminalThreads, OneQuestionAtATime) {
 TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   PtyQuestion q(Options());
   std::vector<int> before = q.ChildDescriptors();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   std::vector<int> opened;
   for (int fd : q.ChildDescriptors()) {
     if (std::find(before.begin(), before.end(), fd) == before.end()) opened.push_back(fd);
@@ -1100,25 +1067,11 @@ TEST(TerminalConversion, GrowsOnlyForRoom) {
 // whenever the question is shown: every failure is refusal, never the raw
 // Windows-1251 bytes on the screen, and nothing is left behind.
 TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
-  QuestionOptions clean = Options();
-  long points = 0;
-  {
-    PtyQuestion q(clean);
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\n");
-    QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
-    ASSERT_EQ(report.answer, Answer::kYes);
-    points = report.allocations;
-  }
+  long points = AllocationPointsOfAConsent(nullptr, "y\n");
   ASSERT_GE(points, 5);  // the codeset, four texts and a converter at least
   for (long failing = 0; failing < points; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
-    QuestionOptions options = Options();
-    options.fail_allocation = failing;
-    PtyQuestion q(options);
-    termios before = q.Mode();
+    PtyQuestion q(With(&QuestionOptions::fail_allocation, failing));
     q.Ask();
     // Shown only where the failure comes after the question; then consent.
     if (q.WaitFor(kPrompt)) q.Type("y\n");
@@ -1126,7 +1079,7 @@ TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_NE(report.answer, Answer::kYes);
     EXPECT_EQ(q.screen().find(kCaption), std::string::npos) << "raw bytes shown";
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
