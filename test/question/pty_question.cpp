@@ -252,6 +252,17 @@ void PtyQuestion::Type(const std::string &keys) {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) abort();
 }
 
+// The newline after the key is taken after it, and counted as typed ahead.
+bool PtyQuestion::HoldOutput() {
+  Type("\x13\n");
+  long deadline = MillisecondsNow() + kWaitMs;
+  while (Unread() < 1) {
+    if (MillisecondsNow() > deadline) return false;
+    ReadScreen(5);
+  }
+  return true;
+}
+
 void PtyQuestion::ReadScreen(int timeout_ms) {
   if (master_ < 0) return;
   pollfd ready = {master_, POLLIN, 0};

@@ -68,6 +68,10 @@ class PtyQuestion {
 
   void Ask();
   void Type(const std::string &keys);
+  // Types Ctrl-S and waits until the terminal has taken it: output is held
+  // from then on. The terminal takes typed keys in its own time, and a
+  // question set up before would discard the key with the rest typed ahead.
+  bool HoldOutput();
   // Waits until the terminal has shown `expected`; false if it never does.
   bool WaitFor(const std::string &expected);
   // Waits until `count` of the child's threads sleep in the kernel at a

@@ -207,10 +207,12 @@ void RawModeWithDefaultActions(int tty) {
 // it runs in the foreground: the host is in the background. The other
 // group's process ends with the host.
 void InTheBackground(int tty) {
+  pid_t host = getpid();
   pid_t foreground = fork();
   if (foreground == 0) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != host) _exit(0);  // the host ended before it could say
     for (;;) pause();
   }
   setpgid(foreground, foreground);
@@ -509,7 +511,7 @@ TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
 TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   {
     PtyQuestion q(Options());
-    q.Type("\x13");  // XOFF, taken by the terminal at once
+    ASSERT_TRUE(q.HoldOutput());
     q.Ask();
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Type("\x11");  // XON
@@ -520,7 +522,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     EXPECT_EQ(report.answer, Answer::kYes);
   }
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
-  q.Type("\x13");
+  ASSERT_TRUE(q.HoldOutput());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Signal(SIGINT);
@@ -666,7 +668,7 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
 // the terminal, once Ctrl-Q lets output go on.
 TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   PtyQuestion q(With(&QuestionOptions::on_trigger, AnotherProgramTakesTheTerminal));
-  q.Type("\x13");  // XOFF, taken by the terminal at once
+  ASSERT_TRUE(q.HoldOutput());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Trigger();
@@ -681,8 +683,6 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   EXPECT_TRUE(report.same_actions);
 }
 
-// A question that cannot start takes nothing back from an earlier one: the
-// handler the host installed between the two stays.
 // Two questions on a raw terminal, the host changed by `between` after the
 // first, which is answered Yes; where the second is shown, Yes again. Checks
 // that everything was left as found, and returns the second answer.
@@ -708,6 +708,8 @@ Answer SecondAnswerAfter(HostSetup between, long fail_allocation = -1) {
   return report.second_answer;
 }
 
+// A question that cannot start takes nothing back from an earlier one: the
+// handler the host installed between the two stays.
 TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
   EXPECT_EQ(SecondAnswerAfter(HandlingInterruptsInTheBackground), Answer::kCannotAsk);
 }
