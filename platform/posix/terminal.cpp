@@ -36,6 +36,7 @@
 
 #include <atomic>
 
+#include "platform/posix/answer_word.h"
 #include "platform/posix/ask.h"
 #include "platform/posix/codeset.h"
 
@@ -441,39 +442,7 @@ bool TerminalCodeset(char *codeset, size_t size) {
   return fits;
 }
 
-// The answer word in place: blanks trimmed, lower-cased for ASCII and for the
-// basic Cyrillic capitals in UTF-8 (А..П is D0 90..9F, lower D0 B0..BF;
-// Р..Я is D0 A0..AF, lower D1 80..8F). Returns its start.
-char *Fold(char *line) {
-  while (*line == ' ' || *line == '\t') ++line;
-  size_t size = strlen(line);
-  while (size > 0 && strchr(" \t\r", line[size - 1]) != nullptr) line[--size] = '\0';
-  for (unsigned char *c = reinterpret_cast<unsigned char *>(line); *c != 0; ++c) {
-    if (*c >= 'A' && *c <= 'Z') {
-      *c = static_cast<unsigned char>(*c - 'A' + 'a');
-    } else if (c[0] == 0xD0 && c[1] >= 0x90 && c[1] <= 0x9F) {
-      c[1] = static_cast<unsigned char>(c[1] + 0x20);
-      ++c;
-    } else if (c[0] == 0xD0 && c[1] >= 0xA0 && c[1] <= 0xAF) {
-      c[0] = 0xD1;
-      c[1] = static_cast<unsigned char>(c[1] - 0x20);
-      ++c;
-    }
-  }
-  return line;
-}
-
-bool OneOf(const char *word, const char *const *words) {
-  for (; *words != nullptr; ++words) {
-    if (strcmp(word, *words) == 0) return true;
-  }
-  return false;
-}
-
-// Answer words in UTF-8; the prompts in Windows-1251, like the table's text.
-const char *const kYesWords[] = {"", "y", "yes", "\xD0\xB4", "\xD0\xB4\xD0\xB0", nullptr};  // д, да
-const char *const kNoWords[] = {"n", "no", "\xD0\xBD", "\xD0\xBD\xD0\xB5\xD1\x82",
-                                nullptr};                      // н, нет
+// The prompts in Windows-1251, like the table's text.
 const char kPrompt[] = " [\xC4\xE0/\xED\xE5\xF2] ";            // [Да/нет]
 const char kAgain[] = "\xC4\xE0 \xE8\xEB\xE8 \xED\xE5\xF2? ";  // Да или нет?
 
@@ -519,12 +488,9 @@ Outcome ReadAnswer(Terminal &tty, trovik::Converter &typed, const char *again,
     if (read == Terminal::Line::kEnded) return Outcome::kDone;
     if (read == Terminal::Line::kRead &&
         typed.Convert(line, utf8, sizeof utf8) == trovik::Converter::Result::kDone) {
-      const char *word = Fold(utf8);
-      if (OneOf(word, kYesWords)) {
-        *answer = trovik::Answer::kYes;
-        return Outcome::kDone;
-      }
-      if (OneOf(word, kNoWords)) return Outcome::kDone;
+      trovik::AnswerWord word = trovik::TakeAnswerWord(utf8);
+      if (word == trovik::AnswerWord::kConsent) *answer = trovik::Answer::kYes;
+      if (word != trovik::AnswerWord::kNone) return Outcome::kDone;
     }
     Outcome written = tty.Write(again);
     if (written != Outcome::kDone) return written;

@@ -12,7 +12,7 @@ need_packages clang libclang-rt-14-dev valgrind util-linux
 step "reliability: figures from the default build"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$TROVIK_JOBS" >/dev/null
-build/default/test/reliability/trovik_reliability_tests --gtest_brief=1 \
+build/default/test/table/trovik_reliability_tests --gtest_brief=1 \
   --gtest_filter='*AllocationFailure.*:*RandomSequences*'
 
 step "reliability: ThreadSanitizer, eight threads with tables of their own"
@@ -25,11 +25,11 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$TROVIK_JOBS"
 mkdir -p build/fuzz/corpus
 log=build/fuzz/fuzz.log
-if ! build/fuzz/test/reliability/trovik_fuzz -max_total_time="${TROVIK_FUZZ_SECONDS:-60}" \
+if ! build/fuzz/test/table/trovik_fuzz -max_total_time="${TROVIK_FUZZ_SECONDS:-60}" \
   -max_len=768 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus test/reliability/corpus >"$log" 2>&1; then
+  build/fuzz/corpus test/table/corpus >"$log" 2>&1; then
   tail -n 60 "$log"
-  echo "fuzzing failed; reproduce with: build/fuzz/test/reliability/trovik_fuzz build/fuzz/crash-*" >&2
+  echo "fuzzing failed; reproduce with: build/fuzz/test/table/trovik_fuzz build/fuzz/crash-*" >&2
   exit 1
 fi
 grep -E '^Done [0-9]+ runs|^stat::(number_of_executed_units|new_units_added)' "$log"

@@ -3,14 +3,13 @@
 #ifndef TROVIK_TEST_WINDOWS_TEXT_H
 #define TROVIK_TEST_WINDOWS_TEXT_H
 
+#include "test/common/question_text.h"
+
 namespace trovik::test::windows {
 
-// The question as the table hands it over, in Windows-1251 bytes: "Ключ уже
-// существует, заменить значение?" under "Заполнение".
-inline constexpr char kQuestion[] =
-    "\xCA\xEB\xFE\xF7 \xF3\xE6\xE5 \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2, "
-    "\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5?";
-inline constexpr char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
+// The question as the table hands it over, in Windows-1251 bytes.
+inline constexpr const char *kQuestion = kQuestionCp1251.bytes;
+inline constexpr const char *kCaption = kCaptionCp1251.bytes;
 
 // What the person reads, under every code page.
 inline constexpr wchar_t kQuestionRead[] = L"Ключ уже существует, заменить значение?";

@@ -32,7 +32,7 @@ case $mode in
     if [ "$status" -ne 0 ]; then
       cat "$work/report"
       echo "libtrovik.so.1 differs from the ABI baseline (abidiff status $status);" \
-        "if the change is meant, see test/abi/README.md"
+        "if the change is meant, see test/shipping/abi/README.md"
       exit 1
     fi
     echo "libtrovik.so.1: ABI as the baseline"

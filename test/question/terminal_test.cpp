@@ -16,27 +16,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/answer_word.h"
 #include "platform/posix/ask.h"
 #include "platform/posix/codeset.h"
-#include "test/platform/pty_question.h"
-#include "test/platform/wrapped_libc.h"
+#include "test/common/question_text.h"
+#include "test/question/pty_question.h"
+#include "test/question/wrapped_libc.h"
 
+namespace trovik::test::question {
 namespace {
 
 using trovik::Answer;
-using trovik_test::PtyQuestion;
-using trovik_test::QuestionOptions;
-using trovik_test::QuestionReport;
-using trovik_test::SameMode;
 
 // Windows-1251, as the table passes them, and as the terminal must show them.
-const char kText[] = "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC?";            // Заменить?
-const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";  // Заполнение
+constexpr Cp1251 kText("Заменить?");
+const char *const kCaption = kCaptionCp1251.bytes;
 const std::string kShownQuestion = "\r\nЗаполнение\r\nЗаменить? [Да/нет] ";
 const std::string kPrompt = " [Да/нет] ";
 const std::string kAgain = "Да или нет? ";
@@ -51,21 +51,29 @@ int Count(const std::string &haystack, const std::string &needle) {
   return count;
 }
 
-QuestionOptions Options(trovik_test::HostSetup setup = nullptr) {
+QuestionOptions Options(HostSetup setup = nullptr) {
   QuestionOptions options;
-  options.text = kText;
+  options.text = kText.bytes;
   options.caption = kCaption;
   options.setup = setup;
   return options;
 }
 
+// The question's options with one of them changed.
+template <class Value>
+QuestionOptions With(Value QuestionOptions::*option, Value value, HostSetup setup = nullptr) {
+  QuestionOptions options = Options(setup);
+  options.*option = value;
+  return options;
+}
+
 // What every question must leave behind: nothing allocated, no descriptor
 // open, the host's signal actions, the host's terminal mode.
-void ExpectLeftAsFound(const QuestionReport &report, const termios &before, const PtyQuestion &q) {
+void ExpectLeftAsFound(const QuestionReport &report, const PtyQuestion &q) {
   EXPECT_EQ(report.outstanding, 0) << "blocks left allocated";
   EXPECT_TRUE(report.same_descriptors) << "a descriptor left open";
   EXPECT_TRUE(report.same_actions) << "a signal action not given back";
-  EXPECT_TRUE(SameMode(q.Mode(), before)) << "the host's terminal mode was not restored";
+  EXPECT_TRUE(SameMode(q.Mode(), q.HostMode())) << "the host's terminal mode was not restored";
 }
 
 // What a handler of the host's must find when the signal reaches it after
@@ -74,6 +82,33 @@ void ExpectHandlerFoundEverythingBack(const QuestionReport &report) {
   EXPECT_TRUE(report.handler_found_host_mode) << "the handler ran in the question's mode";
   EXPECT_TRUE(report.handler_found_host_actions) << "the handler ran with the library's actions";
   EXPECT_TRUE(report.handler_found_host_descriptors) << "the handler ran with descriptors open";
+}
+
+// Lets the child ask, and waits until the question is shown.
+bool AskedAndShown(PtyQuestion &q) {
+  q.Ask();
+  return q.WaitFor(kPrompt);
+}
+
+// A host ended by `signal` at its default action, with the mode it left
+// back on the terminal.
+void ExpectEndedBy(int signal, PtyQuestion &q) {
+  QuestionReport report;
+  EXPECT_FALSE(q.Finish(&report)) << "the host lived on";
+  EXPECT_TRUE(WIFSIGNALED(q.status()));
+  EXPECT_EQ(WTERMSIG(q.status()), signal);
+  EXPECT_TRUE(SameMode(q.Mode(), q.HostMode()));
+}
+
+// How many allocation points a question answered with `line` passes, the
+// host set up as `setup` leaves it; -1 if it was not consent.
+long AllocationPointsOfAConsent(HostSetup setup, const std::string &line) {
+  PtyQuestion q(Options(setup));
+  if (!AskedAndShown(q)) return -1;
+  q.Type(line);
+  QuestionReport report;
+  if (!q.Finish(&report) || report.answer != Answer::kYes) return -1;
+  return report.allocations;
 }
 
 // Host setups, run in the child before it asks.
@@ -87,7 +122,7 @@ void RawMode(int tty) {
   tcsetattr(tty, TCSANOW, &mode);
 }
 
-void CountingHandler(int) { trovik_test::CountHostHandlerRun(); }
+void CountingHandler(int) { CountHostHandlerRun(); }
 
 void Handle(int signal) {
   struct sigaction action = {};
@@ -173,10 +208,12 @@ void RawModeWithDefaultActions(int tty) {
 // it runs in the foreground: the host is in the background. The other
 // group's process ends with the host.
 void InTheBackground(int tty) {
+  pid_t host = getpid();
   pid_t foreground = fork();
   if (foreground == 0) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != host) _exit(0);  // the host ended before it could say
     for (;;) pause();
   }
   setpgid(foreground, foreground);
@@ -197,8 +234,8 @@ void HandlingInterruptsInTheBackground(int tty) {
 }
 
 void JumpingOut(int) {
-  trovik_test::CountHostHandlerRun();
-  trovik_test::JumpOut();
+  CountHostHandlerRun();
+  JumpOut();
 }
 
 void RawModeJumpingOutOnInterrupts(int tty) {
@@ -257,63 +294,96 @@ void StackOverflow() {
   Recurse(1 << 30);
 }
 
-void BreakTheTerminalsWrites() { trovik_test::FailWritesAfter(0); }
+void BreakTheTerminalsWrites() { FailWritesAfter(0); }
 
 // --- Answer words -----------------------------------------------------------
 
+template <class Row>
+std::string NameOf(const testing::TestParamInfo<Row> &info) {
+  return info.param.name;
+}
+
+// A line as the terminal hands it over, in UTF-8, and what it answers: the
+// word folded and looked up, in this process.
+struct Word {
+  const char *name;
+  std::string line;
+  trovik::AnswerWord taken;
+};
+
+const Word kWords[] = {
+    {"Empty", "", trovik::AnswerWord::kConsent},
+    {"y", "y", trovik::AnswerWord::kConsent},
+    {"Y", "Y", trovik::AnswerWord::kConsent},
+    {"yes", "yes", trovik::AnswerWord::kConsent},
+    {"YES", "YES", trovik::AnswerWord::kConsent},
+    {"Yes", "Yes", trovik::AnswerWord::kConsent},
+    {"yEs", "yEs", trovik::AnswerWord::kConsent},
+    {"d", "д", trovik::AnswerWord::kConsent},
+    {"D", "Д", trovik::AnswerWord::kConsent},
+    {"da", "да", trovik::AnswerWord::kConsent},
+    {"DA", "ДА", trovik::AnswerWord::kConsent},
+    {"Da", "Да", trovik::AnswerWord::kConsent},
+    {"dA", "дА", trovik::AnswerWord::kConsent},
+    {"n", "n", trovik::AnswerWord::kRefusal},
+    {"N", "N", trovik::AnswerWord::kRefusal},
+    {"no", "no", trovik::AnswerWord::kRefusal},
+    {"NO", "NO", trovik::AnswerWord::kRefusal},
+    {"No", "No", trovik::AnswerWord::kRefusal},
+    {"nO", "nO", trovik::AnswerWord::kRefusal},
+    {"en", "н", trovik::AnswerWord::kRefusal},
+    {"EN", "Н", trovik::AnswerWord::kRefusal},
+    {"net", "нет", trovik::AnswerWord::kRefusal},
+    {"NET", "НЕТ", trovik::AnswerWord::kRefusal},
+    {"Net", "Нет", trovik::AnswerWord::kRefusal},
+    {"nEt", "нЕт", trovik::AnswerWord::kRefusal},
+    {"neT", "неТ", trovik::AnswerWord::kRefusal},
+    {"LeadingTab", "\ty", trovik::AnswerWord::kConsent},
+    {"BlanksAround", " \t no \t ", trovik::AnswerWord::kRefusal},
+    {"TrailingCarriageReturn", "y\r", trovik::AnswerWord::kConsent},
+    {"YesInLatinLookalikes", "ya", trovik::AnswerWord::kNone},
+    {"Ye", "ye", trovik::AnswerWord::kNone},
+    {"Yess", "yess", trovik::AnswerWord::kNone},
+    {"YesNo", "yes no", trovik::AnswerWord::kNone},
+    {"DaInLatin", "da", trovik::AnswerWord::kNone},
+    {"Ne", "не", trovik::AnswerWord::kNone},
+    {"Nett", "нетт", trovik::AnswerWord::kNone},
+    {"DSpaceA", "д а", trovik::AnswerWord::kNone},
+    {"Zero", "0", trovik::AnswerWord::kNone},
+};
+
+void PrintTo(const Word &word, std::ostream *out) { *out << word.name; }
+
+class FoldedWord : public testing::TestWithParam<Word> {};
+
+TEST_P(FoldedWord, IsTakenAsWritten) {
+  std::vector<char> line(GetParam().line.begin(), GetParam().line.end());
+  line.push_back('\0');
+  EXPECT_EQ(trovik::TakeAnswerWord(line.data()), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, FoldedWord, testing::ValuesIn(kWords), NameOf<Word>);
+
+// What only a terminal makes of a line: its editing and line keys, the length
+// of a line the question reads, text that is not in the terminal's codeset.
 enum class Taken { kConsent, kRefusal, kAsksAgain };
 
 struct Typed {
   const char *name;
   std::string line;  // UTF-8, as typed; the newline is added
   Taken taken;
-  trovik_test::HostSetup setup = nullptr;  // the keys the host left
+  HostSetup setup = nullptr;  // the keys the host left
 };
 
+void PrintTo(const Typed &typed, std::ostream *out) { *out << typed.name; }
+
 const Typed kTyped[] = {
-    {"Empty", "", Taken::kConsent},
-    {"y", "y", Taken::kConsent},
-    {"Y", "Y", Taken::kConsent},
-    {"yes", "yes", Taken::kConsent},
-    {"YES", "YES", Taken::kConsent},
-    {"Yes", "Yes", Taken::kConsent},
-    {"yEs", "yEs", Taken::kConsent},
-    {"d", "д", Taken::kConsent},
-    {"D", "Д", Taken::kConsent},
-    {"da", "да", Taken::kConsent},
-    {"DA", "ДА", Taken::kConsent},
-    {"Da", "Да", Taken::kConsent},
-    {"dA", "дА", Taken::kConsent},
-    {"n", "n", Taken::kRefusal},
-    {"N", "N", Taken::kRefusal},
-    {"no", "no", Taken::kRefusal},
-    {"NO", "NO", Taken::kRefusal},
-    {"No", "No", Taken::kRefusal},
-    {"nO", "nO", Taken::kRefusal},
-    {"en", "н", Taken::kRefusal},
-    {"EN", "Н", Taken::kRefusal},
-    {"net", "нет", Taken::kRefusal},
-    {"NET", "НЕТ", Taken::kRefusal},
-    {"Net", "Нет", Taken::kRefusal},
-    {"nEt", "нЕт", Taken::kRefusal},
-    {"neT", "неТ", Taken::kRefusal},
-    {"LeadingTab", "\ty", Taken::kConsent},
-    {"BlanksAround", " \t no \t ", Taken::kRefusal},
     {"TrailingCarriageReturn", "y\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
     {"CarriageReturnEndsTheLine", "n\r", Taken::kRefusal},
     {"BackspaceErasesACyrillicLetter", "д\x7fy", Taken::kConsent},  // д, Backspace, y
     {"LineOf63Bytes", "y" + std::string(62, ' '), Taken::kConsent},
     {"LineOf64Bytes", "y" + std::string(63, ' '), Taken::kAsksAgain},
     {"LongLineEndingInAWord", std::string(100, ' ') + "y", Taken::kAsksAgain},
-    {"YesInLatinLookalikes", "ya", Taken::kAsksAgain},
-    {"Ye", "ye", Taken::kAsksAgain},
-    {"Yess", "yess", Taken::kAsksAgain},
-    {"YesNo", "yes no", Taken::kAsksAgain},
-    {"DaInLatin", "da", Taken::kAsksAgain},
-    {"Ne", "не", Taken::kAsksAgain},
-    {"Nett", "нетт", Taken::kAsksAgain},
-    {"DSpaceA", "д а", Taken::kAsksAgain},
-    {"Zero", "0", Taken::kAsksAgain},
     {"NotUtf8", "\xFF", Taken::kAsksAgain},
     {"CutUtf8", "\xD0", Taken::kAsksAgain},
 };
@@ -325,9 +395,7 @@ class AnswerWord : public testing::TestWithParam<Typed> {};
 TEST_P(AnswerWord, IsTakenAsWritten) {
   const Typed &typed = GetParam();
   PtyQuestion q(Options(typed.setup));
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt)) << q.screen();
+  ASSERT_TRUE(AskedAndShown(q)) << q.screen();
   q.Type(typed.line + "\n");
   if (q.WaitFor(kAgain)) q.Type(kEndOfInput);
   QuestionReport report;
@@ -335,12 +403,10 @@ TEST_P(AnswerWord, IsTakenAsWritten) {
   Answer expected = typed.taken == Taken::kConsent ? Answer::kYes : Answer::kNo;
   EXPECT_EQ(report.answer, expected);
   EXPECT_EQ(Count(q.screen(), kAgain), typed.taken == Taken::kAsksAgain ? 1 : 0) << q.screen();
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
-std::string NameOf(const testing::TestParamInfo<Typed> &info) { return info.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf);
+INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf<Typed>);
 
 // The usual keys whatever the host made of them, and the host's own keys
 // nothing but characters. Ctrl-C and Ctrl-\ are under signals.
@@ -358,14 +424,13 @@ const Typed kKeys[] = {
     {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
 };
 
-INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf);
+INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf<Typed>);
 
 // --- What is shown, and what ends the question -------------------------------
 
 TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
   PtyQuestion q(Options());
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("y\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -374,8 +439,7 @@ TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
 
 TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   PtyQuestion q(Options());
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("maybe\n");
   ASSERT_TRUE(q.WaitFor(kAgain));
   q.Type("later\n");
@@ -389,52 +453,51 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   EXPECT_EQ(Count(q.screen(), kAgain), 3);
 }
 
-TEST(TerminalQuestion, EndOfInputRefuses) {
-  PtyQuestion q(Options());
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  q.Type(kEndOfInput);
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, Answer::kNo);
-  ExpectLeftAsFound(report, before, q);
-}
-
-// The terminal gone (a read error) with the host ignoring the hang-up signal.
-TEST(TerminalQuestion, HangUpRefuses) {
-  PtyQuestion q(Options(IgnoringHangUps));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  q.HangUp();
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, Answer::kNo);
-  EXPECT_EQ(report.outstanding, 0);
-  EXPECT_TRUE(report.same_descriptors);
+// Input that ends without an answer word refuses: end of input, or the
+// terminal gone (a read error) with the host ignoring the hang-up signal.
+TEST(TerminalQuestion, InputEndingWithoutAWordRefuses) {
+  struct Case {
+    const char *name;
+    HostSetup setup;
+    void (*end)(PtyQuestion &q);
+    bool terminal_stays;  // the host's mode can be read back after
+  };
+  const Case kCases[] = {
+      {"end of input", nullptr, [](PtyQuestion &q) { q.Type(kEndOfInput); }, true},
+      {"hang-up", IgnoringHangUps, [](PtyQuestion &q) { q.HangUp(); }, false},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyQuestion q(Options(c.setup));
+    ASSERT_TRUE(AskedAndShown(q));
+    c.end(q);
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, Answer::kNo);
+    if (c.terminal_stays) {
+      ExpectLeftAsFound(report, q);
+    } else {
+      EXPECT_EQ(report.outstanding, 0) << "blocks left allocated";
+      EXPECT_TRUE(report.same_descriptors) << "a descriptor left open";
+    }
+  }
 }
 
 // A Windows-1251 byte that is no character: nothing is shown rather than raw
 // bytes, and nobody consented.
 TEST(TerminalQuestion, TextWithoutAReadingIsNeverShown) {
-  QuestionOptions options = Options();
-  options.text = "\x98";
-  PtyQuestion q(options);
-  termios before = q.Mode();
+  PtyQuestion q(With(&QuestionOptions::text, "\x98"));
   q.Ask();
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kCannotAsk);
   EXPECT_EQ(q.screen(), "");
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
-  QuestionOptions options = Options();
-  options.partial_writes = true;
-  PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::partial_writes, true));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("maybe\n");
   ASSERT_TRUE(q.WaitFor(kAgain));
   q.Type("n\n");
@@ -449,8 +512,7 @@ TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
 TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   {
     PtyQuestion q(Options());
-    q.Type("\x13");  // XOFF
-    ASSERT_TRUE(q.WaitUntilOutputHeld());
+    ASSERT_TRUE(q.HoldOutput());
     q.Ask();
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Type("\x11");  // XON
@@ -461,9 +523,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     EXPECT_EQ(report.answer, Answer::kYes);
   }
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
-  termios before = q.Mode();
-  q.Type("\x13");
-  ASSERT_TRUE(q.WaitUntilOutputHeld());
+  ASSERT_TRUE(q.HoldOutput());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Signal(SIGINT);
@@ -471,17 +531,14 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.host_handler_runs, 1);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // A terminal that can no longer be written: the question is not asked again
 // unseen, and no later line is read.
 TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
-  QuestionOptions options = Options();
-  options.on_trigger = BreakTheTerminalsWrites;
-  PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::on_trigger, BreakTheTerminalsWrites));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
   q.Type("maybe\ny\n");
@@ -496,8 +553,7 @@ TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
 
 TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   PtyQuestion q(Options(RawMode));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
   EXPECT_TRUE(asking.c_lflag & ICANON);
   EXPECT_TRUE(asking.c_lflag & ECHO);
@@ -515,8 +571,7 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
 
 TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
   PtyQuestion q(Options(RawMode));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("n\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -528,9 +583,7 @@ TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
 
 TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   PtyQuestion q(Options(MovedAndDisabledKeys));
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
   EXPECT_EQ(asking.c_cc[VINTR], '\x03');
   EXPECT_EQ(asking.c_cc[VQUIT], '\x1c');
@@ -549,29 +602,27 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   // Erased as the person sees it: Backspace takes the x off the screen,
   // Ctrl-U ends the line it killed.
   EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\ny\r\n");
-  ExpectLeftAsFound(report, before, q);  // every key as the host had it
+  ExpectLeftAsFound(report, q);  // every key as the host had it
 }
 
 TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   PtyQuestion q(Options());
-  termios before = q.Mode();
   q.Type("y\n\n");                      // typed before the question is shown
   ASSERT_TRUE(q.WaitFor("y\r\n\r\n"));  // echoed: the terminal has taken it in
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("n\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // --- A host in the background ------------------------------------------------
 
 struct Disposition {
   const char *name;
-  trovik_test::HostSetup setup;
+  HostSetup setup;
 };
 
 // Whatever the host does with the signals the kernel stops a background
@@ -601,7 +652,6 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
   for (const Disposition &disposition : kJobControlDispositions) {
     SCOPED_TRACE(disposition.name);
     PtyQuestion q(Options(disposition.setup));
-    termios before = q.Mode();
     q.Type("abc\n");                    // the foreground program's input
     ASSERT_TRUE(q.WaitFor("abc\r\n"));  // echoed: the terminal has taken it in
     q.Ask();
@@ -610,7 +660,7 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
     EXPECT_EQ(report.answer, Answer::kCannotAsk);
     EXPECT_EQ(q.screen(), "abc\r\n");  // its echo, and nothing of the question
     EXPECT_EQ(q.Unread(), 4) << "the foreground program's input was taken";
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
@@ -618,13 +668,8 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
 // the question is not written over the screen of the program that now holds
 // the terminal, once Ctrl-Q lets output go on.
 TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
-  QuestionOptions options = Options();
-  options.on_trigger = AnotherProgramTakesTheTerminal;
-  PtyQuestion q(options);
-  q.Type("\x13");  // XOFF
-  // Taken in before the question starts: one still on its way in is
-  // discarded with what was typed ahead, and the whole question is shown.
-  ASSERT_TRUE(q.WaitUntilOutputHeld());
+  PtyQuestion q(With(&QuestionOptions::on_trigger, AnotherProgramTakesTheTerminal));
+  ASSERT_TRUE(q.HoldOutput());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Trigger();
@@ -639,56 +684,45 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   EXPECT_TRUE(report.same_actions);
 }
 
+// Two questions on a raw terminal, the host changed by `between` after the
+// first, which is answered Yes; where the second is shown, Yes again. Checks
+// that everything was left as found, and returns the second answer.
+Answer SecondAnswerAfter(HostSetup between, long fail_allocation = -1) {
+  QuestionOptions options = Options(RawMode);
+  options.questions = 2;
+  options.between = between;
+  options.fail_allocation = fail_allocation;
+  PtyQuestion q(options);
+  QuestionReport report;
+  if (!AskedAndShown(q)) {
+    ADD_FAILURE() << "the first question was not shown: " << q.screen();
+    return Answer::kYes;
+  }
+  q.Type("y\r");
+  if (q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion)) q.Type("y\r");
+  if (!q.Finish(&report)) {
+    ADD_FAILURE() << "no report, status " << q.status();
+    return Answer::kYes;
+  }
+  EXPECT_EQ(report.answer, Answer::kYes);
+  ExpectLeftAsFound(report, q);
+  return report.second_answer;
+}
+
 // A question that cannot start takes nothing back from an earlier one: the
 // handler the host installed between the two stays.
 TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
-  QuestionOptions options = Options(RawMode);
-  options.questions = 2;
-  options.between = HandlingInterruptsInTheBackground;
-  PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
-  q.Type("y\r");
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(report.second_answer, Answer::kCannotAsk);
-  ExpectLeftAsFound(report, before, q);
+  EXPECT_EQ(SecondAnswerAfter(HandlingInterruptsInTheBackground), Answer::kCannotAsk);
 }
 
 // Nor does one that fails at any allocation point of its own: the first
 // question answered, the host installs a handler, and the second fails.
 TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
-  QuestionOptions clean = Options(RawMode);
-  long firstPoints = 0;
-  {
-    PtyQuestion q(clean);
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\r");
-    QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
-    firstPoints = report.allocations;
-  }
-  const std::string shownTwice = kShownQuestion + "y\r\n" + kShownQuestion;
+  long firstPoints = AllocationPointsOfAConsent(RawMode, "y\r");
+  ASSERT_GT(firstPoints, 0);
   for (long failing = firstPoints; failing < 2 * firstPoints; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
-    QuestionOptions options = Options(RawMode);
-    options.questions = 2;
-    options.between = [](int) { Handle(SIGINT); };
-    options.fail_allocation = failing;
-    PtyQuestion q(options);
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\r");
-    if (q.WaitFor(shownTwice)) q.Type("y\r");  // shown where it fails later
-    QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
-    EXPECT_EQ(report.answer, Answer::kYes);
-    EXPECT_NE(report.second_answer, Answer::kYes);
-    ExpectLeftAsFound(report, before, q);
+    EXPECT_NE(SecondAnswerAfter([](int) { Handle(SIGINT); }, failing), Answer::kYes);
   }
 }
 
@@ -698,8 +732,7 @@ TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
 // the wait; the question goes on.
 TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   // The signal interrupts the wait, and is taken before anything is typed:
   // typed at once, the wait could end with the line instead.
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
@@ -718,8 +751,7 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
 // refused, the host's mode is back.
 TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   PtyQuestion q(Options(RawModeHandlingInterrupts));
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
   q.Type("\x03");
   QuestionReport report;
@@ -735,7 +767,7 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
 
 struct Ending {
   const char *name;
-  trovik_test::HostSetup setup;
+  HostSetup setup;
   std::string keys;  // typed, or else
   int signal;        // sent
 };
@@ -760,9 +792,7 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
   for (const Ending &ending : kEndings) {
     SCOPED_TRACE(ending.name);
     PtyQuestion q(Options(ending.setup));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     if (ending.signal != 0) {
       q.Signal(ending.signal);
     } else {
@@ -773,19 +803,15 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
     EXPECT_EQ(report.answer, Answer::kNo);
     EXPECT_EQ(report.host_handler_runs, 1);
     ExpectHandlerFoundEverythingBack(report);
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
 // A handler that leaves by siglongjmp, as REPLs do on Ctrl-C: nothing of the
 // question stays behind, the lock included, and the next question works.
 TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
-  QuestionOptions options = Options(RawModeJumpingOutOnInterrupts);
-  options.questions = 2;
-  PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOnInterrupts));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
   q.Type("y\r");
@@ -795,7 +821,7 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   EXPECT_EQ(report.second_answer, Answer::kYes);
   EXPECT_EQ(report.host_handler_runs, 1);
   ExpectHandlerFoundEverythingBack(report);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // A signal the host leaves to its default action still ends the host, but
@@ -804,15 +830,9 @@ TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
   for (int signal : EndingSignals()) {
     SCOPED_TRACE(strsignal(signal));
     PtyQuestion q(Options(RawModeWithDefaultActions));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     q.Signal(signal);
-    QuestionReport report;
-    EXPECT_FALSE(q.Finish(&report));
-    EXPECT_TRUE(WIFSIGNALED(q.status()));
-    EXPECT_EQ(WTERMSIG(q.status()), signal);
-    EXPECT_TRUE(SameMode(q.Mode(), before));
+    ExpectEndedBy(signal, q);
   }
 }
 
@@ -834,25 +854,17 @@ const Fault kFaults[] = {
 TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
   for (const Fault &fault : kFaults) {
     SCOPED_TRACE(fault.name);
-    QuestionOptions options = Options(RawModeWithDefaultActions);
-    options.on_trigger = fault.raise;
-    PtyQuestion q(options);
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    PtyQuestion q(With(&QuestionOptions::on_trigger, fault.raise, RawModeWithDefaultActions));
+    ASSERT_TRUE(AskedAndShown(q));
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Trigger();
-    QuestionReport report;
-    EXPECT_FALSE(q.Finish(&report));
-    EXPECT_TRUE(WIFSIGNALED(q.status()));
-    EXPECT_EQ(WTERMSIG(q.status()), fault.signal);
-    EXPECT_TRUE(SameMode(q.Mode(), before));
+    ExpectEndedBy(fault.signal, q);
   }
 }
 
 struct LeftOpen {
   const char *name;
-  trovik_test::HostSetup setup;
+  HostSetup setup;
   std::vector<std::string> keys;  // typed, then
   std::vector<int> signals;       // sent
 };
@@ -870,9 +882,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
   for (const LeftOpen &open : kCases) {
     SCOPED_TRACE(open.name);
     PtyQuestion q(Options(open.setup));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     // One at a time: each signal key flushes what the terminal has not yet
     // shown.
     for (const std::string &key : open.keys) {
@@ -889,7 +899,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
     EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
@@ -901,8 +911,7 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   options.questions = 2;
   options.on_trigger = [] {};  // a thread of the host blocked in a read until then
   PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
   ASSERT_TRUE(q.WaitFor(kShownQuestion + kShownQuestion)) << q.screen();  // refused, asked again
   q.Trigger();
@@ -923,15 +932,9 @@ TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
   options.first_on_a_thread = true;
   options.first_thread_blocks = SIGINT;
   PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
-  QuestionReport report;
-  EXPECT_FALSE(q.Finish(&report));
-  EXPECT_TRUE(WIFSIGNALED(q.status()));
-  EXPECT_EQ(WTERMSIG(q.status()), SIGINT);
-  EXPECT_TRUE(SameMode(q.Mode(), before));
+  ExpectEndedBy(SIGINT, q);
 }
 
 // --- Job control -------------------------------------------------------------
@@ -952,9 +955,7 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
   for (const Disposition &stop : kStops) {
     SCOPED_TRACE(stop.name);
     PtyQuestion q(Options(stop.setup));
-    termios before = q.Mode();
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
+    ASSERT_TRUE(AskedAndShown(q));
     q.Type("\x1a");
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
     q.Type("\x1a");  // and again: the signal is the question's again
@@ -967,7 +968,7 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
       EXPECT_EQ(report.host_handler_runs, 2);
       EXPECT_TRUE(report.handler_found_host_mode);
     }
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
@@ -979,11 +980,9 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   QuestionOptions options = Options(RawMode);
   options.first_on_a_thread = true;
   options.questions = 2;
-  options.on_trigger = trovik_test::CancelTheAskingThread;
+  options.on_trigger = CancelTheAskingThread;
   PtyQuestion q(options);
-  termios before = q.Mode();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
@@ -995,7 +994,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.second_answer, Answer::kNo);
-  ExpectLeftAsFound(report, before, q);
+  ExpectLeftAsFound(report, q);
 }
 
 // --- Threads -----------------------------------------------------------------
@@ -1003,11 +1002,8 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
 // Two threads of the host asking at once: one question after the other on the
 // terminal, never both prompts before an answer.
 TEST(TerminalThreads, OneQuestionAtATime) {
-  QuestionOptions options = Options();
-  options.two_threads = true;
-  PtyQuestion q(options);
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  PtyQuestion q(With(&QuestionOptions::two_threads, true));
+  ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("futex", 1));  // the other waits its turn
   EXPECT_EQ(q.screen(), kShownQuestion);
@@ -1030,8 +1026,7 @@ TEST(TerminalThreads, OneQuestionAtATime) {
 TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   PtyQuestion q(Options());
   std::vector<int> before = q.ChildDescriptors();
-  q.Ask();
-  ASSERT_TRUE(q.WaitFor(kPrompt));
+  ASSERT_TRUE(AskedAndShown(q));
   std::vector<int> opened;
   for (int fd : q.ChildDescriptors()) {
     if (std::find(before.begin(), before.end(), fd) == before.end()) opened.push_back(fd);
@@ -1049,15 +1044,16 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
 // Converted into ever larger blocks while the result does not fit; a byte
 // with no reading ends the conversion at once.
 TEST(TerminalConversion, GrowsOnlyForRoom) {
-  trovik_test::WatchAllocations(-1);
-  trovik::Recoded grown("\xC4\xE0", {trovik::kWindows1251, "UTF-8"});  // Да, twice as long
-  long growing = trovik_test::AllocationPoints();
+  constexpr Cp1251 kTwiceAsLong("Да");
+  constexpr Cp1251 kAsLongAsTheFirstBlock("Ы");
+  WatchAllocations(-1);
+  trovik::Recoded grown(kTwiceAsLong.bytes, {trovik::kWindows1251, "UTF-8"});
+  long growing = AllocationPoints();
   trovik::Recoded unreadable("\xC4\x98", {trovik::kWindows1251, "UTF-8"});
-  long failing = trovik_test::AllocationPoints() - growing;
-  // Ы, as long as the first block
-  trovik::Recoded filling("\xDB", {trovik::kWindows1251, "UTF-8"});
-  long filled = trovik_test::AllocationPoints() - growing - failing;
-  trovik_test::StopWatching();
+  long failing = AllocationPoints() - growing;
+  trovik::Recoded filling(kAsLongAsTheFirstBlock.bytes, {trovik::kWindows1251, "UTF-8"});
+  long filled = AllocationPoints() - growing - failing;
+  StopWatching();
   ASSERT_NE(grown.get(), nullptr);
   EXPECT_STREQ(grown.get(), "Да");
   EXPECT_EQ(growing, 3);  // the converter, a block too small, one large enough
@@ -1074,25 +1070,11 @@ TEST(TerminalConversion, GrowsOnlyForRoom) {
 // whenever the question is shown: every failure is refusal, never the raw
 // Windows-1251 bytes on the screen, and nothing is left behind.
 TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
-  QuestionOptions clean = Options();
-  long points = 0;
-  {
-    PtyQuestion q(clean);
-    q.Ask();
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\n");
-    QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
-    ASSERT_EQ(report.answer, Answer::kYes);
-    points = report.allocations;
-  }
+  long points = AllocationPointsOfAConsent(nullptr, "y\n");
   ASSERT_GE(points, 5);  // the codeset, four texts and a converter at least
   for (long failing = 0; failing < points; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
-    QuestionOptions options = Options();
-    options.fail_allocation = failing;
-    PtyQuestion q(options);
-    termios before = q.Mode();
+    PtyQuestion q(With(&QuestionOptions::fail_allocation, failing));
     q.Ask();
     // Shown only where the failure comes after the question; then consent.
     if (q.WaitFor(kPrompt)) q.Type("y\n");
@@ -1100,8 +1082,9 @@ TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_NE(report.answer, Answer::kYes);
     EXPECT_EQ(q.screen().find(kCaption), std::string::npos) << "raw bytes shown";
-    ExpectLeftAsFound(report, before, q);
+    ExpectLeftAsFound(report, q);
   }
 }
 
 }  // namespace
+}  // namespace trovik::test::question

@@ -709,7 +709,7 @@ class RecordingCopy:
         subprocess.run(
             [path_from_env("TROVIK_CXX"), "-std=c++17", "-pthread", "-rdynamic",
              "-I", os.path.join(source, "include"),
-             os.path.join(source, "test/integration/host.cpp"),
+             os.path.join(source, "test/question/shipped/host.cpp"),
              os.path.join(lib, "libtrovik.so.1"), "-Wl,-rpath," + lib, "-o", self.host],
             check=True, capture_output=True, timeout=WAIT)
         return self
@@ -909,7 +909,7 @@ class InstalledTree(DialogTest):
         os.makedirs(os.path.dirname(plugin))
         subprocess.run(
             [cxx, "-std=c++17", "-shared", "-fPIC", "-I", os.path.join(prefix, "include"),
-             os.path.join(path_from_env("TROVIK_SOURCE_DIR"), "test/integration/question_plugin.cpp"),
+             os.path.join(path_from_env("TROVIK_SOURCE_DIR"), "test/question/shipped/question_plugin.cpp"),
              os.path.join(prefix, libdir, "libtrovik.a"), "-o", plugin],
             check=True, capture_output=True, timeout=WAIT)
         with Host(self.environment(LD_LIBRARY_PATH=None),

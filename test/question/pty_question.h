@@ -3,18 +3,20 @@
 // other end: the platform's terminal code exactly as a host runs it, with no
 // seam in the library.
 
-#ifndef TROVIK_TEST_PLATFORM_PTY_QUESTION_H
-#define TROVIK_TEST_PLATFORM_PTY_QUESTION_H
+#ifndef TROVIK_TEST_QUESTION_PTY_QUESTION_H
+#define TROVIK_TEST_QUESTION_PTY_QUESTION_H
 
 #include <sys/types.h>
 #include <termios.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/posix/ask.h"
+#include "test/question/child.h"
 
-namespace trovik_test {
+namespace trovik::test::question {
 
 // How the child sets itself up as a host before the question, with the
 // terminal open as `tty`: the mode it leaves the terminal in, its signal
@@ -66,11 +68,12 @@ class PtyQuestion {
 
   void Ask();
   void Type(const std::string &keys);
+  // Types Ctrl-S and waits until the terminal has taken it: output is held
+  // from then on. The terminal takes typed keys in its own time, and a
+  // question set up before would discard the key with the rest typed ahead.
+  bool HoldOutput();
   // Waits until the terminal has shown `expected`; false if it never does.
   bool WaitFor(const std::string &expected);
-  // Waits until the terminal holds its output, as Ctrl-S makes it once it has
-  // taken that key in: nothing can be written to it; false if it never does.
-  bool WaitUntilOutputHeld();
   // Waits until `count` of the child's threads sleep in the kernel at a
   // place whose name holds `where` ("poll", "futex"); false if they never do.
   bool WaitUntilThreadsSleepIn(const std::string &where, int count);
@@ -90,10 +93,12 @@ class PtyQuestion {
   bool Finish(QuestionReport *report);
 
   const std::string &screen() const { return screen_; }
-  int status() const { return status_; }
-  pid_t pid() const { return pid_; }
+  int status() const { return child_->status(); }
+  pid_t pid() const { return child_->pid(); }
   termios Mode() const;  // the terminal's mode now
-  int Unread() const;    // bytes of whole lines typed and not read, as FIONREAD counts them
+  // Its mode as the host left it, before the question.
+  const termios &HostMode() const { return host_mode_; }
+  int Unread() const;  // bytes of whole lines typed and not read, as FIONREAD counts them
   // The child's descriptors now, by number, read from /proc.
   std::vector<int> ChildDescriptors() const;
   bool ChildDescriptorClosesOnExec(int fd) const;
@@ -101,16 +106,14 @@ class PtyQuestion {
  private:
   void ReadScreen(int timeout_ms);
   std::vector<int> ThreadsSleepingIn(const std::string &where) const;
-  bool Ended();  // the child has reported, or is gone
 
   int master_ = -1;
   int slave_ = -1;      // kept open here to read the terminal's mode
   int go_ = -1;         // write end: one byte lets the child ask
-  int report_ = -1;     // read end of the child's report
   int trigger_ = -1;    // write end: one byte runs on_trigger
   int triggered_ = -1;  // read end: one byte once it has run
-  pid_t pid_ = -1;
-  int status_ = 0;
+  std::unique_ptr<Child> child_;
+  termios host_mode_ = {};
   std::string screen_;
 };
 
@@ -128,6 +131,6 @@ void CountHostHandlerRun();
 // An on_trigger: cancels the first_on_a_thread thread.
 void CancelTheAskingThread();
 
-}  // namespace trovik_test
+}  // namespace trovik::test::question
 
-#endif  // TROVIK_TEST_PLATFORM_PTY_QUESTION_H
+#endif  // TROVIK_TEST_QUESTION_PTY_QUESTION_H

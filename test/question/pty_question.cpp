@@ -1,6 +1,6 @@
 // The child that asks on a pseudo-terminal, and the test's end of it.
 
-#include "test/platform/pty_question.h"
+#include "test/question/pty_question.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,11 +23,11 @@
 #include <thread>
 
 #include "platform/posix/ask.h"
-#include "test/platform/wrapped_libc.h"
+#include "test/question/child.h"
+#include "test/question/wrapped_libc.h"
 
+namespace trovik::test::question {
 namespace {
-
-const int kWaitMs = 30 * 1000;  // for anything to happen before a test gives up
 
 volatile sig_atomic_t g_host_handler_runs = 0;
 
@@ -46,13 +46,6 @@ volatile sig_atomic_t g_found_host_actions = 1;
 volatile sig_atomic_t g_found_host_descriptors = 1;
 sigjmp_buf g_jump;
 pthread_t g_asking_thread;
-
-// Without allocating: allocations are watched while the child asks.
-std::bitset<1024> OpenDescriptors() {
-  std::bitset<1024> open;
-  for (int fd = 0; fd < static_cast<int>(open.size()); ++fd) open[fd] = fcntl(fd, F_GETFD) != -1;
-  return open;
-}
 
 // The C library fills only the kernel's part of sa_mask: compared signal by
 // signal from a zeroed action.
@@ -91,7 +84,9 @@ void TakeSnapshot(Snapshot *snapshot) {
   snapshot->descriptors = OpenDescriptors();
 }
 
-std::vector<int> Descriptors(const std::string &directory) {
+// The entries of a directory of /proc whose names are numbers: descriptors,
+// threads.
+std::vector<int> NumberedEntries(const std::string &directory) {
   std::vector<int> fds;
   DIR *dir = opendir(directory.c_str());
   if (dir == nullptr) return fds;
@@ -104,14 +99,8 @@ std::vector<int> Descriptors(const std::string &directory) {
   return fds;
 }
 
-long MillisecondsNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
 struct Asked {
-  const trovik_test::QuestionOptions *options;
+  const QuestionOptions *options;
   trovik::Answer answer;
 };
 
@@ -129,7 +118,7 @@ void *AskAndGoOn(void *argument) {
   return nullptr;
 }
 
-trovik::Answer AskOnAThread(const trovik_test::QuestionOptions &options, bool *cancelled) {
+trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
   Asked asked = {&options, trovik::Answer::kCannotAsk};
   if (pthread_create(&g_asking_thread, nullptr, AskAndGoOn, &asked) != 0) _exit(123);
   void *result = nullptr;
@@ -152,8 +141,8 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
 
 // The child: a session of its own with the pty as its controlling terminal,
 // set up as the host would be, then its questions.
-[[noreturn]] void RunChild(const trovik_test::QuestionOptions &options, const char *slave_name,
-                           int go, int report, int trigger, int triggered) {
+[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name, int go,
+                           int report, int trigger, int triggered) {
   setsid();
   g_tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
   if (g_tty < 0) _exit(120);
@@ -163,10 +152,10 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
   if (write(report, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(121);  // ready; asks
   close(go);
   if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, trigger, triggered);
-  trovik_test::SetPartialWrites(options.partial_writes);
-  trovik_test::FailWritesAfter(options.fail_writes_after);
-  trovik_test::WatchAllocations(options.fail_allocation);
-  trovik_test::QuestionReport result;
+  SetPartialWrites(options.partial_writes);
+  FailWritesAfter(options.fail_writes_after);
+  WatchAllocations(options.fail_allocation);
+  QuestionReport result;
   result.same_descriptors = true;
   result.same_actions = true;
   trovik::Answer second = trovik::Answer::kCannotAsk;
@@ -191,29 +180,28 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
     result.same_descriptors = result.same_descriptors && OpenDescriptors() == g_before.descriptors;
     result.same_actions = result.same_actions && SameActions(g_before);
   }
-  trovik_test::StopWatching();
-  trovik_test::SetPartialWrites(false);
+  StopWatching();
+  SetPartialWrites(false);
   result.answer = answers[0];
   result.second_answer = options.two_threads ? second : answers[1];
-  result.allocations = trovik_test::AllocationPoints();
-  result.outstanding = trovik_test::BlocksOutstanding();
+  result.allocations = AllocationPoints();
+  result.outstanding = BlocksOutstanding();
   result.host_handler_runs = g_host_handler_runs;
   result.handler_found_host_mode = g_found_host_mode != 0;
   result.handler_found_host_actions = g_found_host_actions != 0;
   result.handler_found_host_descriptors = g_found_host_descriptors != 0;
-  bool written = write(report, &result, sizeof result) == sizeof result;
-  _exit(written ? 0 : 122);
+  ExitReporting(report, &result, sizeof result);
 }
 
 }  // namespace
 
-bool trovik_test::SameMode(const termios &a, const termios &b) {
+bool SameMode(const termios &a, const termios &b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-void trovik_test::CountHostHandlerRun() {
+void CountHostHandlerRun() {
   g_host_handler_runs = g_host_handler_runs + 1;
   termios now = {};
   if (tcgetattr(g_tty, &now) != 0 || !SameMode(now, g_before.mode)) g_found_host_mode = 0;
@@ -221,58 +209,64 @@ void trovik_test::CountHostHandlerRun() {
   if (OpenDescriptors() != g_before.descriptors) g_found_host_descriptors = 0;
 }
 
-void trovik_test::JumpOut() { siglongjmp(g_jump, 1); }
+void JumpOut() { siglongjmp(g_jump, 1); }
 
-void trovik_test::CancelTheAskingThread() { pthread_cancel(g_asking_thread); }
+void CancelTheAskingThread() { pthread_cancel(g_asking_thread); }
 
-trovik_test::PtyQuestion::PtyQuestion(const QuestionOptions &options) {
+PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   char slave_name[256];
   int go[2];
-  int report[2];
   int trigger[2];
   int triggered[2];
   if (openpty(&master_, &slave_, slave_name, nullptr, nullptr) != 0 || pipe(go) != 0 ||
-      pipe(report) != 0 || pipe(trigger) != 0 || pipe(triggered) != 0) {
+      pipe(trigger) != 0 || pipe(triggered) != 0) {
     perror("pty question");
     abort();
   }
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int theirs[] = {master_, slave_, go[1], report[0], trigger[1], triggered[0]};
+  child_ = std::make_unique<Child>([&](int report) {
+    const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0]};
     for (int fd : theirs) close(fd);
-    RunChild(options, slave_name, go[0], report[1], trigger[0], triggered[1]);
-  }
-  const int childs[] = {go[0], report[1], trigger[0], triggered[1]};
+    RunChild(options, slave_name, go[0], report, trigger[0], triggered[1]);
+  });
+  const int childs[] = {go[0], trigger[0], triggered[1]};
   for (int fd : childs) close(fd);
   go_ = go[1];
-  report_ = report[0];
   trigger_ = trigger[1];
   triggered_ = triggered[0];
   char ready;
-  if (read(report_, &ready, 1) != 1) abort();  // set up as a host, not asking yet
+  if (!child_->Read(&ready, 1)) abort();  // set up as a host, not asking yet
+  host_mode_ = Mode();
 }
 
-trovik_test::PtyQuestion::~PtyQuestion() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  const int fds[] = {master_, slave_, go_, report_, trigger_, triggered_};
+PtyQuestion::~PtyQuestion() {
+  child_.reset();
+  const int fds[] = {master_, slave_, go_, trigger_, triggered_};
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
 }
 
-void trovik_test::PtyQuestion::Ask() {
+void PtyQuestion::Ask() {
   const char byte = 1;
   if (write(go_, &byte, 1) != 1) abort();
 }
 
-void trovik_test::PtyQuestion::Type(const std::string &keys) {
+void PtyQuestion::Type(const std::string &keys) {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) abort();
 }
 
-void trovik_test::PtyQuestion::ReadScreen(int timeout_ms) {
+// The newline after the key is taken after it, and counted as typed ahead.
+bool PtyQuestion::HoldOutput() {
+  Type("\x13\n");
+  long deadline = MillisecondsNow() + kWaitMs;
+  while (Unread() < 1) {
+    if (MillisecondsNow() > deadline) return false;
+    ReadScreen(5);
+  }
+  return true;
+}
+
+void PtyQuestion::ReadScreen(int timeout_ms) {
   if (master_ < 0) return;
   pollfd ready = {master_, POLLIN, 0};
   if (poll(&ready, 1, timeout_ms) != 1) return;
@@ -281,10 +275,10 @@ void trovik_test::PtyQuestion::ReadScreen(int timeout_ms) {
   if (got > 0) screen_.append(chunk, static_cast<size_t>(got));
 }
 
-bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
+bool PtyQuestion::WaitFor(const std::string &expected) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (screen_.find(expected) == std::string::npos) {
-    if (Ended()) {  // the question is over: what it showed is all there is
+    if (child_->Ended()) {  // the question is over: what it showed is all there is
       ReadScreen(0);
       return screen_.find(expected) != std::string::npos;
     }
@@ -294,22 +288,11 @@ bool trovik_test::PtyQuestion::WaitFor(const std::string &expected) {
   return true;
 }
 
-// The terminal takes typed keys in on its own time, after Type() returns.
-bool trovik_test::PtyQuestion::WaitUntilOutputHeld() {
-  long deadline = MillisecondsNow() + kWaitMs;
-  pollfd writable = {slave_, POLLOUT, 0};
-  while (poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0) {
-    if (MillisecondsNow() > deadline) return false;
-    ReadScreen(5);
-  }
-  return true;
-}
-
 // Where the kernel has each thread sleeping, from /proc.
-std::vector<int> trovik_test::PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
-  std::string tasks = "/proc/" + std::to_string(pid_) + "/task/";
+std::vector<int> PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
+  std::string tasks = "/proc/" + std::to_string(pid()) + "/task/";
   std::vector<int> sleeping;
-  for (int task : Descriptors(tasks)) {  // the directory's entries are numbers here too
+  for (int task : NumberedEntries(tasks)) {
     std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
     std::string at;
     if (wchan >> at && at.find(where) != std::string::npos) sleeping.push_back(task);
@@ -317,24 +300,24 @@ std::vector<int> trovik_test::PtyQuestion::ThreadsSleepingIn(const std::string &
   return sleeping;
 }
 
-bool trovik_test::PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
+bool PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
     if (static_cast<int>(ThreadsSleepingIn(where).size()) >= count) return true;
-    if (Ended()) return false;
+    if (child_->Ended()) return false;
     ReadScreen(5);
   }
   return false;
 }
 
-bool trovik_test::PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
+bool PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
   if (!WaitUntilThreadsSleepIn(where, 1)) return false;
-  return syscall(SYS_tgkill, pid_, ThreadsSleepingIn(where).front(), signal) == 0;
+  return syscall(SYS_tgkill, pid(), ThreadsSleepingIn(where).front(), signal) == 0;
 }
 
 // Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.
-bool trovik_test::PtyQuestion::WaitUntilSignalTaken(int signal) {
-  std::string status = "/proc/" + std::to_string(pid_) + "/status";
+bool PtyQuestion::WaitUntilSignalTaken(int signal) {
+  std::string status = "/proc/" + std::to_string(pid()) + "/status";
   unsigned long long bit = 1ULL << (signal - 1);
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
@@ -353,66 +336,54 @@ bool trovik_test::PtyQuestion::WaitUntilSignalTaken(int signal) {
   return false;
 }
 
-bool trovik_test::PtyQuestion::Ended() {
-  pollfd ended = {report_, POLLIN, 0};
-  return poll(&ended, 1, 0) == 1;
-}
+void PtyQuestion::Signal(int signal) { kill(pid(), signal); }
 
-void trovik_test::PtyQuestion::Signal(int signal) { kill(pid_, signal); }
-
-void trovik_test::PtyQuestion::Trigger() {
+void PtyQuestion::Trigger() {
   const char byte = 1;
   if (write(trigger_, &byte, 1) != 1) abort();
 }
 
-bool trovik_test::PtyQuestion::WaitUntilTriggered() {
+bool PtyQuestion::WaitUntilTriggered() {
   long deadline = MillisecondsNow() + kWaitMs;
   pollfd done = {triggered_, POLLIN, 0};
   while (poll(&done, 1, 0) != 1) {
-    if (MillisecondsNow() > deadline || Ended()) return false;
+    if (MillisecondsNow() > deadline || child_->Ended()) return false;
     ReadScreen(5);
   }
   char byte;
   return read(triggered_, &byte, 1) == 1;
 }
 
-void trovik_test::PtyQuestion::HangUp() {
+void PtyQuestion::HangUp() {
   ReadScreen(0);
   close(master_);
   master_ = -1;
 }
 
-bool trovik_test::PtyQuestion::Finish(QuestionReport *report) {
-  long deadline = MillisecondsNow() + kWaitMs;
-  pollfd ready = {report_, POLLIN, 0};
-  bool ended = false;
-  while (!(ended = poll(&ready, 1, 0) == 1) && MillisecondsNow() < deadline) ReadScreen(20);
-  bool reported = ended && read(report_, report, sizeof *report) == sizeof *report;
-  if (!reported) kill(pid_, SIGKILL);  // it hangs, or has ended already
-  waitpid(pid_, &status_, 0);
-  pid_ = -1;
+bool PtyQuestion::Finish(QuestionReport *report) {
+  bool reported = child_->Finish(report, sizeof *report, [this] { ReadScreen(20); });
   for (int drained = 0; drained < 16; ++drained) ReadScreen(0);
   return reported;
 }
 
-termios trovik_test::PtyQuestion::Mode() const {
+termios PtyQuestion::Mode() const {
   termios mode = {};
   tcgetattr(slave_, &mode);
   return mode;
 }
 
-int trovik_test::PtyQuestion::Unread() const {
+int PtyQuestion::Unread() const {
   int unread = -1;
   ioctl(slave_, FIONREAD, &unread);
   return unread;
 }
 
-std::vector<int> trovik_test::PtyQuestion::ChildDescriptors() const {
-  return Descriptors("/proc/" + std::to_string(pid_) + "/fd");
+std::vector<int> PtyQuestion::ChildDescriptors() const {
+  return NumberedEntries("/proc/" + std::to_string(pid()) + "/fd");
 }
 
-bool trovik_test::PtyQuestion::ChildDescriptorClosesOnExec(int fd) const {
-  std::ifstream info("/proc/" + std::to_string(pid_) + "/fdinfo/" + std::to_string(fd));
+bool PtyQuestion::ChildDescriptorClosesOnExec(int fd) const {
+  std::ifstream info("/proc/" + std::to_string(pid()) + "/fdinfo/" + std::to_string(fd));
   std::string field;
   while (info >> field) {
     if (field == "flags:") {
@@ -423,3 +394,5 @@ bool trovik_test::PtyQuestion::ChildDescriptorClosesOnExec(int fd) const {
   }
   return false;
 }
+
+}  // namespace trovik::test::question

@@ -4,32 +4,28 @@
 // to the program: whether it starts one for the displays named, and each
 // allocation point failing in turn.
 
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/posix/ask.h"
-#include "test/platform/wrapped_libc.h"
+#include "test/common/question_text.h"
+#include "test/question/child.h"
+#include "test/question/wrapped_libc.h"
 
+namespace trovik::test::question {
 namespace {
 
 using trovik::Answer;
 
-// Windows-1251, as the table passes them, and as the program must get them.
-const char kText[] = "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC?";            // Заменить?
-const char kCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";  // Заполнение
-const std::string kUtf8Text = "Заменить?";
-const std::string kUtf8Caption = "Заполнение";
-
-const int kWaitMs = 30 * 1000;
+// As the program must get them, and in Windows-1251, as the table passes them.
+constexpr char kUtf8Text[] = "Заменить?";
+constexpr Cp1251 kText(kUtf8Text);
 
 struct DesktopReport {
   Answer answer = Answer::kCannotAsk;
@@ -48,17 +44,6 @@ struct Asked {
   DesktopReport report;
   std::string output;  // on the child's standard output and error
 };
-
-std::vector<std::string> Descriptors() {
-  std::vector<std::string> fds;
-  for (int fd = 0; fd < 1024; ++fd) {
-    char target[256];
-    std::string link = "/proc/self/fd/" + std::to_string(fd);
-    ssize_t got = readlink(link.c_str(), target, sizeof target - 1);
-    if (got >= 0) fds.push_back(std::to_string(fd) + " " + std::string(target, got));
-  }
-  return fds;
-}
 
 // The displays named in the child's environment; null leaves a variable unset.
 struct Displays {
@@ -82,50 +67,39 @@ void Name(const char *variable, const char *value) {
   Name("DISPLAY", displays.x11);
   Name("WAYLAND_DISPLAY", displays.wayland);
   setenv("LC_ALL", "C.UTF-8", 1);
-  std::vector<std::string> before = Descriptors();
-  trovik_test::WatchAllocations(fail_allocation);
-  Answer answer = trovik::AskOnDesktop(trovik::Question{kText, kCaption});
-  trovik_test::StopWatching();
+  std::bitset<1024> before = OpenDescriptors();
+  WatchAllocations(fail_allocation);
+  Answer answer = trovik::AskOnDesktop(trovik::Question{kText.bytes, kCaptionCp1251.bytes});
+  StopWatching();
   DesktopReport result;
   result.answer = answer;
-  result.allocations = trovik_test::AllocationPoints();
-  result.outstanding = trovik_test::BlocksOutstanding();
-  result.writes = trovik_test::Writes();
-  result.same_descriptors = Descriptors() == before;
-  result.spawns = trovik_test::Spawns();
-  result.inheritable_pipe_ends = trovik_test::InheritablePipeEndsAtSpawn();
-  snprintf(result.caption, sizeof result.caption, "%s", trovik_test::SpawnArgument(1));
-  snprintf(result.text, sizeof result.text, "%s", trovik_test::SpawnArgument(2));
-  bool written = write(report, &result, sizeof result) == sizeof result;
-  _exit(written ? 0 : 122);
+  result.allocations = AllocationPoints();
+  result.outstanding = BlocksOutstanding();
+  result.writes = Writes();
+  result.same_descriptors = OpenDescriptors() == before;
+  result.spawns = Spawns();
+  result.inheritable_pipe_ends = InheritablePipeEndsAtSpawn();
+  snprintf(result.caption, sizeof result.caption, "%s", SpawnArgument(1));
+  snprintf(result.text, sizeof result.text, "%s", SpawnArgument(2));
+  ExitReporting(report, &result, sizeof result);
 }
 
 // Asks in a child, so that neither its environment nor a failure it causes
 // reaches the other tests.
 Asked AskInChild(long fail_allocation, Displays displays = kX11Only) {
-  int report[2];
   int output[2];
-  if (pipe(report) != 0 || pipe(output) != 0) abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
+  if (pipe(output) != 0) abort();
+  Child child([&](int report) {
     close(output[0]);
-    RunChild(fail_allocation, displays, report[1], output[1]);
-  }
-  close(report[1]);
+    RunChild(fail_allocation, displays, report, output[1]);
+  });
   close(output[1]);
   Asked asked;
-  pollfd ready = {report[0], POLLIN, 0};
-  if (poll(&ready, 1, kWaitMs) == 1) {
-    asked.reported = read(report[0], &asked.report, sizeof asked.report) == sizeof asked.report;
-  }
-  if (!asked.reported) kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  asked.reported = child.Finish(&asked.report, sizeof asked.report);
   char chunk[4096];
   for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) {
     asked.output.append(chunk, static_cast<size_t>(got));
   }
-  close(report[0]);
   close(output[0]);
   return asked;
 }
@@ -144,8 +118,8 @@ TEST(DesktopAllocationFailure, CleanRunStartsTheProgramWithUtf8) {
   Asked asked = AskInChild(-1);
   ASSERT_TRUE(asked.reported);
   EXPECT_EQ(asked.report.spawns, 1);
-  EXPECT_EQ(asked.report.caption, kUtf8Caption);
-  EXPECT_EQ(asked.report.text, kUtf8Text);
+  EXPECT_STREQ(asked.report.caption, kCaptionUtf8);
+  EXPECT_STREQ(asked.report.text, kUtf8Text);
   EXPECT_EQ(asked.report.inheritable_pipe_ends, 0) << "the answer pipe is not close-on-exec";
   ExpectRefusedLeavingNothing(asked);
 }
@@ -195,3 +169,4 @@ TEST(DesktopAllocationFailure, EachFailureRefusesAndLeavesNothing) {
 }
 
 }  // namespace
+}  // namespace trovik::test::question

@@ -1,7 +1,7 @@
 // Link-time wrappers of the C library for the platform's tests; see
 // wrapped_libc.h. The real functions are reached through __real_*.
 
-#include "test/platform/wrapped_libc.h"
+#include "test/question/wrapped_libc.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -66,7 +66,9 @@ bool Fails() {
 
 }  // namespace
 
-void trovik_test::WatchAllocations(long fail_at) {
+namespace trovik::test::question {
+
+void WatchAllocations(long fail_at) {
   g_fail_at = fail_at;
   g_points = 0;
   g_outstanding = 0;
@@ -77,26 +79,28 @@ void trovik_test::WatchAllocations(long fail_at) {
   g_watching = true;
 }
 
-void trovik_test::StopWatching() { g_watching = false; }
+void StopWatching() { g_watching = false; }
 
-long trovik_test::AllocationPoints() { return g_points; }
+long AllocationPoints() { return g_points; }
 
-long trovik_test::BlocksOutstanding() { return g_outstanding; }
+long BlocksOutstanding() { return g_outstanding; }
 
-long trovik_test::Writes() { return g_watched_writes; }
+long Writes() { return g_watched_writes; }
 
-long trovik_test::Spawns() { return g_spawns; }
+long Spawns() { return g_spawns; }
 
-const char *trovik_test::SpawnArgument(int index) { return g_spawn_arguments[index]; }
+const char *SpawnArgument(int index) { return g_spawn_arguments[index]; }
 
-long trovik_test::InheritablePipeEndsAtSpawn() { return g_inheritable_at_spawn; }
+long InheritablePipeEndsAtSpawn() { return g_inheritable_at_spawn; }
 
-void trovik_test::SetPartialWrites(bool on) {
+void SetPartialWrites(bool on) {
   g_partial_writes = on;
   g_writes = 0;
 }
 
-void trovik_test::FailWritesAfter(long writes) { g_fail_writes_after = writes; }
+void FailWritesAfter(long writes) { g_fail_writes_after = writes; }
+
+}  // namespace trovik::test::question
 
 // NOLINTBEGIN(bugprone-reserved-identifier): the names the linker's --wrap gives
 extern "C" {

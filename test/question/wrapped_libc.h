@@ -5,10 +5,10 @@
 // take memory or a descriptor from the system. Programs started with
 // posix_spawn are recorded, so that a test sees what a program would be given.
 
-#ifndef TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
-#define TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
+#ifndef TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
+#define TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
 
-namespace trovik_test {
+namespace trovik::test::question {
 
 // From now on, counts allocation points and blocks; the point numbered
 // `fail_at` (from 0) fails as the system would when it runs out, and none
@@ -42,6 +42,6 @@ void SetPartialWrites(bool on);
 // as a broken terminal's do (EIO); none fails when it is negative.
 void FailWritesAfter(long writes);
 
-}  // namespace trovik_test
+}  // namespace trovik::test::question
 
-#endif  // TROVIK_TEST_PLATFORM_WRAPPED_LIBC_H
+#endif  // TROVIK_TEST_QUESTION_WRAPPED_LIBC_H

@@ -8,13 +8,13 @@ set -euo pipefail
 debs=$1
 compiler=$2
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=test/scratch.sh
-. "$(dirname "$0")/../scratch.sh"
+# shellcheck source=test/common/scratch.sh
+. "$here/../../common/scratch.sh"
 status=0
 fail() { echo "$*"; status=1; }
 
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-version=$(sed -n '1s/^trovik (\([^)]*\)).*/\1/p' "$here/../../cmake/debian/changelog")
+version=$(sed -n '1s/^trovik (\([^)]*\)).*/\1/p' "$here/../../../cmake/debian/changelog")
 deb() { echo "$debs/${1}_${version}_$(dpkg --print-architecture).deb"; }
 
 # package: files it must hold (paths under /usr)
@@ -76,7 +76,7 @@ grep -v 'root privileges' <<<"$report" || true
 
 binaries=("$root/usr/lib/$arch/libtrovik.so.1" "$root/usr/libexec/trovik/trovik-dialog"
   "$root/usr/bin/trovik-shell")
-"$here/../hardening.sh" "${binaries[@]}" || status=1
+"$here/../hardening/hardening.sh" "${binaries[@]}" || status=1
 for binary in "${binaries[@]}"; do
   if readelf -d "$binary" | grep -E 'RPATH|RUNPATH'; then fail "$binary: has a run path"; fi
 done
@@ -94,6 +94,6 @@ echo "packaged trovik.pc: pkg-config recognises /usr/include and /usr/lib/$arch"
 
 # Hosts built against the unpacked packages, and the packaged shell.
 PKG_CONFIG_SYSROOT_DIR=$root "$here/../install/consumers.sh" "$root/usr" "$compiler" "$work"
-out=$(echo 'set 7 1' | env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$root/usr/lib/$arch" \
+out=$(echo 'set 7 1' | LD_LIBRARY_PATH="$root/usr/lib/$arch" \
   "$root/usr/bin/trovik-shell" 2>&1) || { echo "packaged trovik-shell failed: $out"; exit 1; }
 echo "packaged trovik-shell: ran"

@@ -1,1 +1,0 @@
-shipping/hardening/hardening.sh
