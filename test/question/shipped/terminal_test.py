@@ -311,6 +311,19 @@ def ended(pid):
         return True
 
 
+def waiting_for_input(pid):
+    """Whether a thread of the process sleeps in poll, as the question does
+    once shown, until it is answered."""
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/wchan") as wchan:
+                if "poll" in wchan.read():
+                    return True
+        except FileNotFoundError:  # a thread that has just ended
+            pass
+    return False
+
+
 class JobControlShell(Host):
     """bash -i on a pseudo-terminal of its own, with job control, as a person
     runs programs. The shell's whole session is ended with it."""
@@ -503,6 +516,9 @@ class JobControl(unittest.TestCase):
         give its mode back) and continued in the background while
         `foreground` runs; its pid."""
         host = shell.ask("--raw", *args)
+        # Stopped before it waits for the answer, it would go on in the
+        # background to a read that fails, and end refused unsignalled.
+        wait_until(shell, lambda: waiting_for_input(host), "the host's wait for an answer")
         os.kill(host, signal.SIGSTOP)
         shell.stopped()
         # One line: the shell has read it all when the host goes on.
