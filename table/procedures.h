@@ -1,7 +1,8 @@
-// The one type behind CTrovik's public members: every procedure that reads or
-// writes the table's fields is a static member here, each written once for
-// all the stores it serves. Includes nothing but the public header, so that
-// the layout checks build for any target without a C++ library.
+// The one type behind CTrovik's public members: every procedure that searches
+// or changes the stores is a static member here, each written once for all
+// the stores it serves; the members that only construct, release, count or
+// list the keys use the fields themselves. Includes nothing but the public
+// header, so that the layout checks build for any target without a C++ library.
 
 #ifndef TROVIK_TABLE_PROCEDURES_H
 #define TROVIK_TABLE_PROCEDURES_H
