@@ -5,6 +5,7 @@
 // failing writes, descriptors, and each allocation of the platform failing in
 // turn.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -921,6 +922,34 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.second_answer, Answer::kYes);
+  EXPECT_EQ(report.host_handler_runs, 1);
+}
+
+// The status a host thread ends the child with when a handler of the
+// question's changed its errno.
+const int kErrnoChanged = 126;
+
+// Run on a thread of the host: Ctrl-C's signal is taken between a call that
+// failed and the look at errno, and the question's handler fails to wake the
+// asking thread, which sets errno.
+void SignalTakenBeforeErrnoIsRead() {
+  FailWritesAfter(0);
+  errno = EDOM;
+  raise(SIGINT);
+  if (errno != EDOM) _exit(kErrnoChanged);
+}
+
+// A signal the question notes on another thread of the host leaves that
+// thread's errno as it was, whatever the handler's own calls set.
+TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
+  PtyQuestion q(
+      With(&QuestionOptions::on_trigger, SignalTakenBeforeErrnoIsRead, RawModeHandlingInterrupts));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered()) << "the thread's errno changed";
+  q.Type("y\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.host_handler_runs, 1);
 }
 
