@@ -99,6 +99,15 @@ std::vector<int> NumberedEntries(const std::string &directory) {
   return fds;
 }
 
+// Whether the calling thread can be cancelled; it reads the state without
+// changing it.
+bool Cancellable() {
+  int state = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
+  pthread_setcancelstate(state, nullptr);
+  return state == PTHREAD_CANCEL_ENABLE;
+}
+
 struct Asked {
   const QuestionOptions *options;
   trovik::Answer answer;
@@ -152,12 +161,14 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
   if (write(report, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(121);  // ready; asks
   close(go);
   if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, trigger, triggered);
+  SignalAtNextClose(options.signal_at_close);
   SetPartialWrites(options.partial_writes);
   FailWritesAfter(options.fail_writes_after);
   WatchAllocations(options.fail_allocation);
   QuestionReport result;
   result.same_descriptors = true;
   result.same_actions = true;
+  result.cancellable = true;
   trovik::Answer second = trovik::Answer::kCannotAsk;
   std::thread other;
   trovik::Answer answers[2] = {trovik::Answer::kCannotAsk, trovik::Answer::kCannotAsk};
@@ -179,6 +190,7 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
     if (other.joinable()) other.join();
     result.same_descriptors = result.same_descriptors && OpenDescriptors() == g_before.descriptors;
     result.same_actions = result.same_actions && SameActions(g_before);
+    result.cancellable = result.cancellable && Cancellable();
   }
   StopWatching();
   SetPartialWrites(false);

@@ -36,6 +36,7 @@ struct QuestionOptions {
   bool first_on_a_thread = false;  // the first question is put on a thread of its own
   int first_thread_blocks = 0;     // a signal that thread blocks, if any
   void (*on_trigger)() = nullptr;  // run on another thread when the test calls Trigger()
+  int signal_at_close = 0;         // see SignalAtNextClose
 };
 
 // What the child saw of its own questions.
@@ -47,6 +48,7 @@ struct QuestionReport {
   long outstanding = 0;           // blocks left allocated
   bool same_descriptors = false;  // after each question, the same descriptors open as before it
   bool same_actions = false;      // and the same action for every signal
+  bool cancellable = false;       // and the thread as cancellable as the host left it
   int host_handler_runs = 0;      // of the handler HostSetup installed, if any
   // At each run of that handler: the terminal in the mode the host left, the
   // actions and descriptors as before the question.

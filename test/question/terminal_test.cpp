@@ -239,12 +239,13 @@ void JumpingOut(int) {
   JumpOut();
 }
 
-void RawModeJumpingOutOnInterrupts(int tty) {
+template <int kSignal>
+void RawModeJumpingOutOn(int tty) {
   RawMode(tty);
   struct sigaction action = {};
   action.sa_handler = JumpingOut;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  sigaction(kSignal, &action, nullptr);
 }
 
 const int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE};
@@ -811,7 +812,7 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
 // A handler that leaves by siglongjmp, as REPLs do on Ctrl-C: nothing of the
 // question stays behind, the lock included, and the next question works.
 TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
-  PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOnInterrupts));
+  PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOn<SIGINT>));
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
@@ -1023,6 +1024,21 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.second_answer, Answer::kNo);
+  ExpectLeftAsFound(report, q);
+}
+
+// A signal the host handles, sent to the asking thread as the question
+// closes its descriptors, is held until the thread takes signals again; its
+// handler, leaving by siglongjmp, leaves the thread as cancellable as the host
+// left it.
+TEST(TerminalCancellation, HandlerLeavingAsTheQuestionEndsLeavesTheThreadCancellable) {
+  PtyQuestion q(With(&QuestionOptions::signal_at_close, SIGUSR1, RawModeJumpingOutOn<SIGUSR1>));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("y\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.jumps, 1);
+  EXPECT_TRUE(report.cancellable) << "left with cancellation disabled";
   ExpectLeftAsFound(report, q);
 }
 
