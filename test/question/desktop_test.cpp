@@ -60,10 +60,17 @@ void Name(const char *variable, const char *value) {
   }
 }
 
-[[noreturn]] void RunChild(long fail_allocation, Displays displays, int report, int output) {
-  dup2(output, STDOUT_FILENO);
-  dup2(output, STDERR_FILENO);
-  close(output);
+// The child's ends of its pipes to the test: its report, and its standard
+// output and error. One argument, so that the two cannot be swapped.
+struct ChildEnds {
+  int report;
+  int output;
+};
+
+[[noreturn]] void RunChild(long fail_allocation, Displays displays, ChildEnds ends) {
+  dup2(ends.output, STDOUT_FILENO);
+  dup2(ends.output, STDERR_FILENO);
+  close(ends.output);
   Name("DISPLAY", displays.x11);
   Name("WAYLAND_DISPLAY", displays.wayland);
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -81,7 +88,7 @@ void Name(const char *variable, const char *value) {
   result.inheritable_pipe_ends = InheritablePipeEndsAtSpawn();
   snprintf(result.caption, sizeof result.caption, "%s", SpawnArgument(1));
   snprintf(result.text, sizeof result.text, "%s", SpawnArgument(2));
-  ExitReporting(report, &result, sizeof result);
+  ExitReporting(ends.report, &result, sizeof result);
 }
 
 // Asks in a child, so that neither its environment nor a failure it causes
@@ -91,7 +98,7 @@ Asked AskInChild(long fail_allocation, Displays displays = kX11Only) {
   if (pipe(output) != 0) abort();
   Child child([&](int report) {
     close(output[0]);
-    RunChild(fail_allocation, displays, report, output[1]);
+    RunChild(fail_allocation, displays, {report, output[1]});
   });
   close(output[1]);
   Asked asked;

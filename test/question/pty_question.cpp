@@ -136,31 +136,48 @@ trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
   return asked.answer;
 }
 
+// The child's ends of the trigger pipes: a byte read from `run` runs
+// on_trigger, one written to `done` says it has returned. One argument, so
+// that the two cannot be swapped.
+struct TriggerEnds {
+  int run;
+  int done;
+};
+
+// The child's ends of its pipes to the test, named so that none is taken
+// for another.
+struct ChildEnds {
+  int go;      // one byte read lets the child ask
+  int report;  // see ExitReporting
+  TriggerEnds triggers;
+};
+
 // Runs on_trigger each time the test asks for it, and says so.
-void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
+void StartTriggers(void (*on_trigger)(), TriggerEnds ends) {
   std::thread([=] {
     char byte = 0;
-    while (read(trigger, &byte, 1) == 1) {
+    while (read(ends.run, &byte, 1) == 1) {
       on_trigger();
       // Past the wrapper: on_trigger may have made writes fail.
-      if (syscall(SYS_write, triggered, &byte, 1) != 1) _exit(124);
+      if (syscall(SYS_write, ends.done, &byte, 1) != 1) _exit(124);
     }
   }).detach();
 }
 
 // The child: a session of its own with the pty as its controlling terminal,
 // set up as the host would be, then its questions.
-[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name, int go,
-                           int report, int trigger, int triggered) {
+[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name,
+                           const ChildEnds &ends) {
   setsid();
   g_tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
   if (g_tty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
   if (options.setup != nullptr) options.setup(g_tty);
   char byte = 0;
-  if (write(report, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(121);  // ready; asks
-  close(go);
-  if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, trigger, triggered);
+  // Ready, and asks when the test says so.
+  if (write(ends.report, &byte, 1) != 1 || read(ends.go, &byte, 1) != 1) _exit(121);
+  close(ends.go);
+  if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, ends.triggers);
   SignalAtNextClose(options.signal_at_close);
   SetPartialWrites(options.partial_writes);
   FailWritesAfter(options.fail_writes_after);
@@ -202,7 +219,7 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
   result.handler_found_host_mode = g_found_host_mode != 0;
   result.handler_found_host_actions = g_found_host_actions != 0;
   result.handler_found_host_descriptors = g_found_host_descriptors != 0;
-  ExitReporting(report, &result, sizeof result);
+  ExitReporting(ends.report, &result, sizeof result);
 }
 
 }  // namespace
@@ -238,7 +255,7 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   child_ = std::make_unique<Child>([&](int report) {
     const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0]};
     for (int fd : theirs) close(fd);
-    RunChild(options, slave_name, go[0], report, trigger[0], triggered[1]);
+    RunChild(options, slave_name, {go[0], report, {trigger[0], triggered[1]}});
   });
   const int childs[] = {go[0], trigger[0], triggered[1]};
   for (int fd : childs) close(fd);
