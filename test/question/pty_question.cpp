@@ -115,10 +115,10 @@ struct Asked {
 
 void *AskAndGoOn(void *argument) {
   Asked *asked = static_cast<Asked *>(argument);
-  if (asked->options->first_thread_blocks != 0) {
+  if (asked->options->firstThreadBlocks != 0) {
     sigset_t blocked;
     sigemptyset(&blocked);
-    sigaddset(&blocked, asked->options->first_thread_blocks);
+    sigaddset(&blocked, asked->options->firstThreadBlocks);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   }
   asked->answer =
@@ -137,7 +137,7 @@ trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
 }
 
 // The child's ends of the trigger pipes: a byte read from `run` runs
-// on_trigger, one written to `done` says it has returned. One argument, so
+// onTrigger, one written to `done` says it has returned. One argument, so
 // that the two cannot be swapped.
 struct TriggerEnds {
   int run;
@@ -152,13 +152,13 @@ struct ChildEnds {
   TriggerEnds triggers;
 };
 
-// Runs on_trigger each time the test asks for it, and says so.
-void StartTriggers(void (*on_trigger)(), TriggerEnds ends) {
+// Runs onTrigger each time the test asks for it, and says so.
+void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   std::thread([=] {
     char byte = 0;
     while (read(ends.run, &byte, 1) == 1) {
-      on_trigger();
-      // Past the wrapper: on_trigger may have made writes fail.
+      onTrigger();
+      // Past the wrapper: onTrigger may have made writes fail.
       if (syscall(SYS_write, ends.done, &byte, 1) != 1) _exit(124);
     }
   }).detach();
@@ -177,14 +177,14 @@ void StartTriggers(void (*on_trigger)(), TriggerEnds ends) {
   // Ready, and asks when the test says so.
   if (write(ends.report, &byte, 1) != 1 || read(ends.go, &byte, 1) != 1) _exit(121);
   close(ends.go);
-  if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, ends.triggers);
-  SignalAtNextClose(options.signal_at_close);
-  SetPartialWrites(options.partial_writes);
-  FailWritesAfter(options.fail_writes_after);
-  WatchAllocations(options.fail_allocation);
+  if (options.onTrigger != nullptr) StartTriggers(options.onTrigger, ends.triggers);
+  SignalAtNextClose(options.signalAtClose);
+  SetPartialWrites(options.partialWrites);
+  FailWritesAfter(options.failWritesAfter);
+  WatchAllocations(options.failAllocation);
   QuestionReport result;
-  result.same_descriptors = true;
-  result.same_actions = true;
+  result.sameDescriptors = true;
+  result.sameActions = true;
   result.cancellable = true;
   trovik::Answer second = trovik::Answer::kCannotAsk;
   std::thread other;
@@ -192,12 +192,12 @@ void StartTriggers(void (*on_trigger)(), TriggerEnds ends) {
   for (int question = 0; question < options.questions && question < 2; ++question) {
     if (question > 0 && options.between != nullptr) options.between(g_tty);
     TakeSnapshot(&g_before);
-    if (question == 0 && options.two_threads) {
+    if (question == 0 && options.twoThreads) {
       other = std::thread([&] {
         second = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
       });
     }
-    if (question == 0 && options.first_on_a_thread) {
+    if (question == 0 && options.firstOnAThread) {
       answers[question] = AskOnAThread(options, &result.cancelled);
     } else if (sigsetjmp(g_jump, 1) == 0) {
       answers[question] = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
@@ -205,20 +205,20 @@ void StartTriggers(void (*on_trigger)(), TriggerEnds ends) {
       ++result.jumps;
     }
     if (other.joinable()) other.join();
-    result.same_descriptors = result.same_descriptors && OpenDescriptors() == g_before.descriptors;
-    result.same_actions = result.same_actions && SameActions(g_before);
+    result.sameDescriptors = result.sameDescriptors && OpenDescriptors() == g_before.descriptors;
+    result.sameActions = result.sameActions && SameActions(g_before);
     result.cancellable = result.cancellable && Cancellable();
   }
   StopWatching();
   SetPartialWrites(false);
   result.answer = answers[0];
-  result.second_answer = options.two_threads ? second : answers[1];
+  result.secondAnswer = options.twoThreads ? second : answers[1];
   result.allocations = AllocationPoints();
   result.outstanding = BlocksOutstanding();
-  result.host_handler_runs = g_host_handler_runs;
-  result.handler_found_host_mode = g_found_host_mode != 0;
-  result.handler_found_host_actions = g_found_host_actions != 0;
-  result.handler_found_host_descriptors = g_found_host_descriptors != 0;
+  result.hostHandlerRuns = g_host_handler_runs;
+  result.handlerFoundHostMode = g_found_host_mode != 0;
+  result.handlerFoundHostActions = g_found_host_actions != 0;
+  result.handlerFoundHostDescriptors = g_found_host_descriptors != 0;
   ExitReporting(ends.report, &result, sizeof result);
 }
 
