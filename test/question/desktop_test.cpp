@@ -32,9 +32,9 @@ struct DesktopReport {
   long allocations = 0;  // allocation points passed
   long outstanding = 0;  // blocks left allocated
   long writes = 0;
-  bool same_descriptors = false;
+  bool sameDescriptors = false;
   long spawns = 0;
-  long inheritable_pipe_ends = 0;
+  long inheritablePipeEnds = 0;
   char caption[256] = {};  // as given to the last program started
   char text[256] = {};
 };
@@ -60,15 +60,22 @@ void Name(const char *variable, const char *value) {
   }
 }
 
-[[noreturn]] void RunChild(long fail_allocation, Displays displays, int report, int output) {
-  dup2(output, STDOUT_FILENO);
-  dup2(output, STDERR_FILENO);
-  close(output);
+// The child's ends of its pipes to the test: its report, and its standard
+// output and error. One argument, so that the two cannot be swapped.
+struct ChildEnds {
+  int report;
+  int output;
+};
+
+[[noreturn]] void RunChild(long failAllocation, Displays displays, ChildEnds ends) {
+  dup2(ends.output, STDOUT_FILENO);
+  dup2(ends.output, STDERR_FILENO);
+  close(ends.output);
   Name("DISPLAY", displays.x11);
   Name("WAYLAND_DISPLAY", displays.wayland);
   setenv("LC_ALL", "C.UTF-8", 1);
   std::bitset<1024> before = OpenDescriptors();
-  WatchAllocations(fail_allocation);
+  WatchAllocations(failAllocation);
   Answer answer = trovik::AskOnDesktop(trovik::Question{kText.bytes, kCaptionCp1251.bytes});
   StopWatching();
   DesktopReport result;
@@ -76,22 +83,22 @@ void Name(const char *variable, const char *value) {
   result.allocations = AllocationPoints();
   result.outstanding = BlocksOutstanding();
   result.writes = Writes();
-  result.same_descriptors = OpenDescriptors() == before;
+  result.sameDescriptors = OpenDescriptors() == before;
   result.spawns = Spawns();
-  result.inheritable_pipe_ends = InheritablePipeEndsAtSpawn();
+  result.inheritablePipeEnds = InheritablePipeEndsAtSpawn();
   snprintf(result.caption, sizeof result.caption, "%s", SpawnArgument(1));
   snprintf(result.text, sizeof result.text, "%s", SpawnArgument(2));
-  ExitReporting(report, &result, sizeof result);
+  ExitReporting(ends.report, &result, sizeof result);
 }
 
 // Asks in a child, so that neither its environment nor a failure it causes
 // reaches the other tests.
-Asked AskInChild(long fail_allocation, Displays displays = kX11Only) {
+Asked AskInChild(long failAllocation, Displays displays = kX11Only) {
   int output[2];
   if (pipe(output) != 0) abort();
   Child child([&](int report) {
     close(output[0]);
-    RunChild(fail_allocation, displays, report, output[1]);
+    RunChild(failAllocation, displays, {report, output[1]});
   });
   close(output[1]);
   Asked asked;
@@ -107,7 +114,7 @@ Asked AskInChild(long fail_allocation, Displays displays = kX11Only) {
 void ExpectRefusedLeavingNothing(const Asked &asked) {
   EXPECT_EQ(asked.report.answer, Answer::kCannotAsk);
   EXPECT_EQ(asked.report.outstanding, 0) << "blocks left allocated";
-  EXPECT_TRUE(asked.report.same_descriptors) << "a descriptor left open";
+  EXPECT_TRUE(asked.report.sameDescriptors) << "a descriptor left open";
   EXPECT_EQ(asked.report.writes, 0);
   EXPECT_EQ(asked.output, "");
 }
@@ -120,7 +127,7 @@ TEST(DesktopAllocationFailure, CleanRunStartsTheProgramWithUtf8) {
   EXPECT_EQ(asked.report.spawns, 1);
   EXPECT_STREQ(asked.report.caption, kCaptionUtf8);
   EXPECT_STREQ(asked.report.text, kUtf8Text);
-  EXPECT_EQ(asked.report.inheritable_pipe_ends, 0) << "the answer pipe is not close-on-exec";
+  EXPECT_EQ(asked.report.inheritablePipeEnds, 0) << "the answer pipe is not close-on-exec";
   ExpectRefusedLeavingNothing(asked);
 }
 

@@ -99,6 +99,15 @@ std::vector<int> NumberedEntries(const std::string &directory) {
   return fds;
 }
 
+// Whether the calling thread can be cancelled; it reads the state without
+// changing it.
+bool Cancellable() {
+  int state = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
+  pthread_setcancelstate(state, nullptr);
+  return state == PTHREAD_CANCEL_ENABLE;
+}
+
 struct Asked {
   const QuestionOptions *options;
   trovik::Answer answer;
@@ -106,10 +115,10 @@ struct Asked {
 
 void *AskAndGoOn(void *argument) {
   Asked *asked = static_cast<Asked *>(argument);
-  if (asked->options->first_thread_blocks != 0) {
+  if (asked->options->firstThreadBlocks != 0) {
     sigset_t blocked;
     sigemptyset(&blocked);
-    sigaddset(&blocked, asked->options->first_thread_blocks);
+    sigaddset(&blocked, asked->options->firstThreadBlocks);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   }
   asked->answer =
@@ -127,49 +136,68 @@ trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
   return asked.answer;
 }
 
-// Runs on_trigger each time the test asks for it, and says so.
-void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
+// The child's ends of the trigger pipes: a byte read from `run` runs
+// onTrigger, one written to `done` says it has returned. One argument, so
+// that the two cannot be swapped.
+struct TriggerEnds {
+  int run;
+  int done;
+};
+
+// The child's ends of its pipes to the test, named so that none is taken
+// for another.
+struct ChildEnds {
+  int go;      // one byte read lets the child ask
+  int report;  // see ExitReporting
+  TriggerEnds triggers;
+};
+
+// Runs onTrigger each time the test asks for it, and says so.
+void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   std::thread([=] {
     char byte = 0;
-    while (read(trigger, &byte, 1) == 1) {
-      on_trigger();
-      // Past the wrapper: on_trigger may have made writes fail.
-      if (syscall(SYS_write, triggered, &byte, 1) != 1) _exit(124);
+    while (read(ends.run, &byte, 1) == 1) {
+      onTrigger();
+      // Past the wrapper: onTrigger may have made writes fail.
+      if (syscall(SYS_write, ends.done, &byte, 1) != 1) _exit(124);
     }
   }).detach();
 }
 
 // The child: a session of its own with the pty as its controlling terminal,
 // set up as the host would be, then its questions.
-[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name, int go,
-                           int report, int trigger, int triggered) {
+[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name,
+                           const ChildEnds &ends) {
   setsid();
   g_tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
   if (g_tty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
   if (options.setup != nullptr) options.setup(g_tty);
   char byte = 0;
-  if (write(report, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(121);  // ready; asks
-  close(go);
-  if (options.on_trigger != nullptr) StartTriggers(options.on_trigger, trigger, triggered);
-  SetPartialWrites(options.partial_writes);
-  FailWritesAfter(options.fail_writes_after);
-  WatchAllocations(options.fail_allocation);
+  // Ready, and asks when the test says so.
+  if (write(ends.report, &byte, 1) != 1 || read(ends.go, &byte, 1) != 1) _exit(121);
+  close(ends.go);
+  if (options.onTrigger != nullptr) StartTriggers(options.onTrigger, ends.triggers);
+  SignalAtNextClose(options.signalAtClose);
+  SetPartialWrites(options.partialWrites);
+  FailWritesAfter(options.failWritesAfter);
+  WatchAllocations(options.failAllocation);
   QuestionReport result;
-  result.same_descriptors = true;
-  result.same_actions = true;
+  result.sameDescriptors = true;
+  result.sameActions = true;
+  result.cancellable = true;
   trovik::Answer second = trovik::Answer::kCannotAsk;
   std::thread other;
   trovik::Answer answers[2] = {trovik::Answer::kCannotAsk, trovik::Answer::kCannotAsk};
   for (int question = 0; question < options.questions && question < 2; ++question) {
     if (question > 0 && options.between != nullptr) options.between(g_tty);
     TakeSnapshot(&g_before);
-    if (question == 0 && options.two_threads) {
+    if (question == 0 && options.twoThreads) {
       other = std::thread([&] {
         second = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
       });
     }
-    if (question == 0 && options.first_on_a_thread) {
+    if (question == 0 && options.firstOnAThread) {
       answers[question] = AskOnAThread(options, &result.cancelled);
     } else if (sigsetjmp(g_jump, 1) == 0) {
       answers[question] = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
@@ -177,20 +205,21 @@ void StartTriggers(void (*on_trigger)(), int trigger, int triggered) {
       ++result.jumps;
     }
     if (other.joinable()) other.join();
-    result.same_descriptors = result.same_descriptors && OpenDescriptors() == g_before.descriptors;
-    result.same_actions = result.same_actions && SameActions(g_before);
+    result.sameDescriptors = result.sameDescriptors && OpenDescriptors() == g_before.descriptors;
+    result.sameActions = result.sameActions && SameActions(g_before);
+    result.cancellable = result.cancellable && Cancellable();
   }
   StopWatching();
   SetPartialWrites(false);
   result.answer = answers[0];
-  result.second_answer = options.two_threads ? second : answers[1];
+  result.secondAnswer = options.twoThreads ? second : answers[1];
   result.allocations = AllocationPoints();
   result.outstanding = BlocksOutstanding();
-  result.host_handler_runs = g_host_handler_runs;
-  result.handler_found_host_mode = g_found_host_mode != 0;
-  result.handler_found_host_actions = g_found_host_actions != 0;
-  result.handler_found_host_descriptors = g_found_host_descriptors != 0;
-  ExitReporting(report, &result, sizeof result);
+  result.hostHandlerRuns = g_host_handler_runs;
+  result.handlerFoundHostMode = g_found_host_mode != 0;
+  result.handlerFoundHostActions = g_found_host_actions != 0;
+  result.handlerFoundHostDescriptors = g_found_host_descriptors != 0;
+  ExitReporting(ends.report, &result, sizeof result);
 }
 
 }  // namespace
@@ -226,7 +255,7 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   child_ = std::make_unique<Child>([&](int report) {
     const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0]};
     for (int fd : theirs) close(fd);
-    RunChild(options, slave_name, go[0], report, trigger[0], triggered[1]);
+    RunChild(options, slave_name, {go[0], report, {trigger[0], triggered[1]}});
   });
   const int childs[] = {go[0], trigger[0], triggered[1]};
   for (int fd : childs) close(fd);

@@ -27,34 +27,36 @@ struct QuestionOptions {
   const char *text;     // Windows-1251
   const char *caption;  // Windows-1251
   HostSetup setup = nullptr;
-  long fail_allocation = -1;    // see WatchAllocations
-  long fail_writes_after = -1;  // see FailWritesAfter
-  bool partial_writes = false;
-  bool two_threads = false;        // two threads of the host ask at once
-  int questions = 1;               // asked one after the other, on the same thread
-  HostSetup between = nullptr;     // run between two questions
-  bool first_on_a_thread = false;  // the first question is put on a thread of its own
-  int first_thread_blocks = 0;     // a signal that thread blocks, if any
-  void (*on_trigger)() = nullptr;  // run on another thread when the test calls Trigger()
+  long failAllocation = -1;   // see WatchAllocations
+  long failWritesAfter = -1;  // see FailWritesAfter
+  bool partialWrites = false;
+  bool twoThreads = false;        // two threads of the host ask at once
+  int questions = 1;              // asked one after the other, on the same thread
+  HostSetup between = nullptr;    // run between two questions
+  bool firstOnAThread = false;    // the first question is put on a thread of its own
+  int firstThreadBlocks = 0;      // a signal that thread blocks, if any
+  void (*onTrigger)() = nullptr;  // run on another thread when the test calls Trigger()
+  int signalAtClose = 0;          // see SignalAtNextClose
 };
 
 // What the child saw of its own questions.
 struct QuestionReport {
   trovik::Answer answer = trovik::Answer::kCannotAsk;
-  // The other thread's (two_threads), or the second question's.
-  trovik::Answer second_answer = trovik::Answer::kCannotAsk;
-  long allocations = 0;           // allocation points passed
-  long outstanding = 0;           // blocks left allocated
-  bool same_descriptors = false;  // after each question, the same descriptors open as before it
-  bool same_actions = false;      // and the same action for every signal
-  int host_handler_runs = 0;      // of the handler HostSetup installed, if any
+  // The other thread's (twoThreads), or the second question's.
+  trovik::Answer secondAnswer = trovik::Answer::kCannotAsk;
+  long allocations = 0;          // allocation points passed
+  long outstanding = 0;          // blocks left allocated
+  bool sameDescriptors = false;  // after each question, the same descriptors open as before it
+  bool sameActions = false;      // and the same action for every signal
+  bool cancellable = false;      // and the thread as cancellable as the host left it
+  int hostHandlerRuns = 0;       // of the handler HostSetup installed, if any
   // At each run of that handler: the terminal in the mode the host left, the
   // actions and descriptors as before the question.
-  bool handler_found_host_mode = false;
-  bool handler_found_host_actions = false;
-  bool handler_found_host_descriptors = false;
+  bool handlerFoundHostMode = false;
+  bool handlerFoundHostActions = false;
+  bool handlerFoundHostDescriptors = false;
   int jumps = 0;           // questions left by JumpOut()
-  bool cancelled = false;  // the first_on_a_thread thread ended cancelled
+  bool cancelled = false;  // the firstOnAThread thread ended cancelled
 };
 
 class PtyQuestion {
@@ -83,7 +85,7 @@ class PtyQuestion {
   // Sends `signal` to the child's thread that sleeps where `where` names.
   bool SignalThreadSleepingIn(const std::string &where, int signal);
   void HangUp();  // closes the test's end of the terminal
-  // Runs options.on_trigger in the child; WaitUntilTriggered waits until it
+  // Runs options.onTrigger in the child; WaitUntilTriggered waits until it
   // has returned.
   void Trigger();
   bool WaitUntilTriggered();
@@ -110,7 +112,7 @@ class PtyQuestion {
   int master_ = -1;
   int slave_ = -1;      // kept open here to read the terminal's mode
   int go_ = -1;         // write end: one byte lets the child ask
-  int trigger_ = -1;    // write end: one byte runs on_trigger
+  int trigger_ = -1;    // write end: one byte runs onTrigger
   int triggered_ = -1;  // read end: one byte once it has run
   std::unique_ptr<Child> child_;
   termios host_mode_ = {};
@@ -128,7 +130,7 @@ void CountHostHandlerRun();
 // where the child is about to put it.
 [[noreturn]] void JumpOut();
 
-// An on_trigger: cancels the first_on_a_thread thread.
+// An onTrigger: cancels the firstOnAThread thread.
 void CancelTheAskingThread();
 
 }  // namespace trovik::test::question

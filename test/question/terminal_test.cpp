@@ -5,6 +5,7 @@
 // failing writes, descriptors, and each allocation of the platform failing in
 // turn.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -71,17 +72,17 @@ QuestionOptions With(Value QuestionOptions::*option, Value value, HostSetup setu
 // open, the host's signal actions, the host's terminal mode.
 void ExpectLeftAsFound(const QuestionReport &report, const PtyQuestion &q) {
   EXPECT_EQ(report.outstanding, 0) << "blocks left allocated";
-  EXPECT_TRUE(report.same_descriptors) << "a descriptor left open";
-  EXPECT_TRUE(report.same_actions) << "a signal action not given back";
+  EXPECT_TRUE(report.sameDescriptors) << "a descriptor left open";
+  EXPECT_TRUE(report.sameActions) << "a signal action not given back";
   EXPECT_TRUE(SameMode(q.Mode(), q.HostMode())) << "the host's terminal mode was not restored";
 }
 
 // What a handler of the host's must find when the signal reaches it after
 // the question: everything given back.
 void ExpectHandlerFoundEverythingBack(const QuestionReport &report) {
-  EXPECT_TRUE(report.handler_found_host_mode) << "the handler ran in the question's mode";
-  EXPECT_TRUE(report.handler_found_host_actions) << "the handler ran with the library's actions";
-  EXPECT_TRUE(report.handler_found_host_descriptors) << "the handler ran with descriptors open";
+  EXPECT_TRUE(report.handlerFoundHostMode) << "the handler ran in the question's mode";
+  EXPECT_TRUE(report.handlerFoundHostActions) << "the handler ran with the library's actions";
+  EXPECT_TRUE(report.handlerFoundHostDescriptors) << "the handler ran with descriptors open";
 }
 
 // Lets the child ask, and waits until the question is shown.
@@ -238,12 +239,13 @@ void JumpingOut(int) {
   JumpOut();
 }
 
-void RawModeJumpingOutOnInterrupts(int tty) {
+template <int kSignal>
+void RawModeJumpingOutOn(int tty) {
   RawMode(tty);
   struct sigaction action = {};
   action.sa_handler = JumpingOut;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  sigaction(kSignal, &action, nullptr);
 }
 
 const int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE};
@@ -460,7 +462,7 @@ TEST(TerminalQuestion, InputEndingWithoutAWordRefuses) {
     const char *name;
     HostSetup setup;
     void (*end)(PtyQuestion &q);
-    bool terminal_stays;  // the host's mode can be read back after
+    bool terminalStays;  // the host's mode can be read back after
   };
   const Case kCases[] = {
       {"end of input", nullptr, [](PtyQuestion &q) { q.Type(kEndOfInput); }, true},
@@ -474,11 +476,11 @@ TEST(TerminalQuestion, InputEndingWithoutAWordRefuses) {
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_EQ(report.answer, Answer::kNo);
-    if (c.terminal_stays) {
+    if (c.terminalStays) {
       ExpectLeftAsFound(report, q);
     } else {
       EXPECT_EQ(report.outstanding, 0) << "blocks left allocated";
-      EXPECT_TRUE(report.same_descriptors) << "a descriptor left open";
+      EXPECT_TRUE(report.sameDescriptors) << "a descriptor left open";
     }
   }
 }
@@ -496,7 +498,7 @@ TEST(TerminalQuestion, TextWithoutAReadingIsNeverShown) {
 }
 
 TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
-  PtyQuestion q(With(&QuestionOptions::partial_writes, true));
+  PtyQuestion q(With(&QuestionOptions::partialWrites, true));
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("maybe\n");
   ASSERT_TRUE(q.WaitFor(kAgain));
@@ -530,14 +532,14 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
-  EXPECT_EQ(report.host_handler_runs, 1);
+  EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectLeftAsFound(report, q);
 }
 
 // A terminal that can no longer be written: the question is not asked again
 // unseen, and no later line is read.
 TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
-  PtyQuestion q(With(&QuestionOptions::on_trigger, BreakTheTerminalsWrites));
+  PtyQuestion q(With(&QuestionOptions::onTrigger, BreakTheTerminalsWrites));
   ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
@@ -668,7 +670,7 @@ TEST(TerminalForeground, BackgroundHostTouchesNothingAndIsRefused) {
 // the question is not written over the screen of the program that now holds
 // the terminal, once Ctrl-Q lets output go on.
 TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
-  PtyQuestion q(With(&QuestionOptions::on_trigger, AnotherProgramTakesTheTerminal));
+  PtyQuestion q(With(&QuestionOptions::onTrigger, AnotherProgramTakesTheTerminal));
   ASSERT_TRUE(q.HoldOutput());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
@@ -680,18 +682,18 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   EXPECT_EQ(report.answer, Answer::kCannotAsk);
   EXPECT_EQ(q.screen().find(kPrompt), std::string::npos) << q.screen();
   EXPECT_EQ(report.outstanding, 0);
-  EXPECT_TRUE(report.same_descriptors);
-  EXPECT_TRUE(report.same_actions);
+  EXPECT_TRUE(report.sameDescriptors);
+  EXPECT_TRUE(report.sameActions);
 }
 
 // Two questions on a raw terminal, the host changed by `between` after the
 // first, which is answered Yes; where the second is shown, Yes again. Checks
 // that everything was left as found, and returns the second answer.
-Answer SecondAnswerAfter(HostSetup between, long fail_allocation = -1) {
+Answer SecondAnswerAfter(HostSetup between, long failAllocation = -1) {
   QuestionOptions options = Options(RawMode);
   options.questions = 2;
   options.between = between;
-  options.fail_allocation = fail_allocation;
+  options.failAllocation = failAllocation;
   PtyQuestion q(options);
   QuestionReport report;
   if (!AskedAndShown(q)) {
@@ -706,7 +708,7 @@ Answer SecondAnswerAfter(HostSetup between, long fail_allocation = -1) {
   }
   EXPECT_EQ(report.answer, Answer::kYes);
   ExpectLeftAsFound(report, q);
-  return report.second_answer;
+  return report.secondAnswer;
 }
 
 // A question that cannot start takes nothing back from an earlier one: the
@@ -743,7 +745,7 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(report.host_handler_runs, 1);
+  EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
 }
 
@@ -757,12 +759,12 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
-  EXPECT_EQ(report.host_handler_runs, 1);
+  EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectHandlerFoundEverythingBack(report);
   EXPECT_FALSE(SameMode(q.Mode(), asking));
   EXPECT_FALSE(q.Mode().c_lflag & (ICANON | ECHO));
   EXPECT_EQ(report.outstanding, 0);
-  EXPECT_TRUE(report.same_descriptors);
+  EXPECT_TRUE(report.sameDescriptors);
 }
 
 struct Ending {
@@ -801,7 +803,7 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kNo);
-    EXPECT_EQ(report.host_handler_runs, 1);
+    EXPECT_EQ(report.hostHandlerRuns, 1);
     ExpectHandlerFoundEverythingBack(report);
     ExpectLeftAsFound(report, q);
   }
@@ -810,7 +812,7 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
 // A handler that leaves by siglongjmp, as REPLs do on Ctrl-C: nothing of the
 // question stays behind, the lock included, and the next question works.
 TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
-  PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOnInterrupts));
+  PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOn<SIGINT>));
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
@@ -818,8 +820,8 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.jumps, 1);
-  EXPECT_EQ(report.second_answer, Answer::kYes);
-  EXPECT_EQ(report.host_handler_runs, 1);
+  EXPECT_EQ(report.secondAnswer, Answer::kYes);
+  EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectHandlerFoundEverythingBack(report);
   ExpectLeftAsFound(report, q);
 }
@@ -854,7 +856,7 @@ const Fault kFaults[] = {
 TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
   for (const Fault &fault : kFaults) {
     SCOPED_TRACE(fault.name);
-    PtyQuestion q(With(&QuestionOptions::on_trigger, fault.raise, RawModeWithDefaultActions));
+    PtyQuestion q(With(&QuestionOptions::onTrigger, fault.raise, RawModeWithDefaultActions));
     ASSERT_TRUE(AskedAndShown(q));
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Trigger();
@@ -909,7 +911,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
 TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   QuestionOptions options = Options(KeysDisabledHandling<SIGTERM>);
   options.questions = 2;
-  options.on_trigger = [] {};  // a thread of the host blocked in a read until then
+  options.onTrigger = [] {};  // a thread of the host blocked in a read until then
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
@@ -920,8 +922,36 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.answer, Answer::kNo);
-  EXPECT_EQ(report.second_answer, Answer::kYes);
-  EXPECT_EQ(report.host_handler_runs, 1);
+  EXPECT_EQ(report.secondAnswer, Answer::kYes);
+  EXPECT_EQ(report.hostHandlerRuns, 1);
+}
+
+// The status a host thread ends the child with when a handler of the
+// question's changed its errno.
+const int kErrnoChanged = 126;
+
+// Run on a thread of the host: Ctrl-C's signal is taken between a call that
+// failed and the look at errno, and the question's handler fails to wake the
+// asking thread, which sets errno.
+void SignalTakenBeforeErrnoIsRead() {
+  FailWritesAfter(0);
+  errno = EDOM;
+  raise(SIGINT);
+  if (errno != EDOM) _exit(kErrnoChanged);
+}
+
+// A signal the question notes on another thread of the host leaves that
+// thread's errno as it was, whatever the handler's own calls set.
+TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
+  PtyQuestion q(
+      With(&QuestionOptions::onTrigger, SignalTakenBeforeErrnoIsRead, RawModeHandlingInterrupts));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered()) << "the thread's errno changed";
+  q.Type("y\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.hostHandlerRuns, 1);
 }
 
 // Asked on a thread that blocks Ctrl-C's signal, as hosts keep signals to one
@@ -929,8 +959,8 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
 // process again, where its default action ends the host.
 TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
   QuestionOptions options = Options(RawModeWithDefaultActions);
-  options.first_on_a_thread = true;
-  options.first_thread_blocks = SIGINT;
+  options.firstOnAThread = true;
+  options.firstThreadBlocks = SIGINT;
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
@@ -965,8 +995,8 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
     if (stop.setup == RawModeHandlingStops) {
-      EXPECT_EQ(report.host_handler_runs, 2);
-      EXPECT_TRUE(report.handler_found_host_mode);
+      EXPECT_EQ(report.hostHandlerRuns, 2);
+      EXPECT_TRUE(report.handlerFoundHostMode);
     }
     ExpectLeftAsFound(report, q);
   }
@@ -978,9 +1008,9 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
 // nothing of the question stays, the lock included.
 TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   QuestionOptions options = Options(RawMode);
-  options.first_on_a_thread = true;
+  options.firstOnAThread = true;
   options.questions = 2;
-  options.on_trigger = CancelTheAskingThread;
+  options.onTrigger = CancelTheAskingThread;
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
@@ -993,7 +1023,22 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(report.second_answer, Answer::kNo);
+  EXPECT_EQ(report.secondAnswer, Answer::kNo);
+  ExpectLeftAsFound(report, q);
+}
+
+// A signal the host handles, sent to the asking thread as the question
+// closes its descriptors, is held until the thread takes signals again; its
+// handler, leaving by siglongjmp, leaves the thread as cancellable as the host
+// left it.
+TEST(TerminalCancellation, HandlerLeavingAsTheQuestionEndsLeavesTheThreadCancellable) {
+  PtyQuestion q(With(&QuestionOptions::signalAtClose, SIGUSR1, RawModeJumpingOutOn<SIGUSR1>));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("y\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.jumps, 1);
+  EXPECT_TRUE(report.cancellable) << "left with cancellation disabled";
   ExpectLeftAsFound(report, q);
 }
 
@@ -1002,7 +1047,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
 // Two threads of the host asking at once: one question after the other on the
 // terminal, never both prompts before an answer.
 TEST(TerminalThreads, OneQuestionAtATime) {
-  PtyQuestion q(With(&QuestionOptions::two_threads, true));
+  PtyQuestion q(With(&QuestionOptions::twoThreads, true));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("futex", 1));  // the other waits its turn
@@ -1013,10 +1058,10 @@ TEST(TerminalThreads, OneQuestionAtATime) {
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n" + kShownQuestion + "n\r\n");
-  EXPECT_TRUE((report.answer == Answer::kYes && report.second_answer == Answer::kNo) ||
-              (report.answer == Answer::kNo && report.second_answer == Answer::kYes));
+  EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
+              (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
   EXPECT_EQ(report.outstanding, 0);
-  EXPECT_TRUE(report.same_descriptors);
+  EXPECT_TRUE(report.sameDescriptors);
 }
 
 // --- Descriptors -------------------------------------------------------------
@@ -1036,7 +1081,7 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   q.Type("y\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_TRUE(report.same_descriptors);
+  EXPECT_TRUE(report.sameDescriptors);
 }
 
 // --- Conversion --------------------------------------------------------------
@@ -1074,7 +1119,7 @@ TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
   ASSERT_GE(points, 5);  // the codeset, four texts and a converter at least
   for (long failing = 0; failing < points; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
-    PtyQuestion q(With(&QuestionOptions::fail_allocation, failing));
+    PtyQuestion q(With(&QuestionOptions::failAllocation, failing));
     q.Ask();
     // Shown only where the failure comes after the question; then consent.
     if (q.WaitFor(kPrompt)) q.Type("y\n");

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@ iconv_t __real_iconv_open(const char *to, const char *from);
 locale_t __real_newlocale(int mask, const char *name, locale_t base);
 int __real_pipe2(int fds[2], int flags);
 ssize_t __real_write(int fd, const void *bytes, size_t size);
+int __real_close(int fd);
 int __real_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
                        const posix_spawnattr_t *attributes, char *const argv[], char *const envp[]);
 }
@@ -44,6 +47,7 @@ std::atomic<long> g_spawns{0};
 // started meanwhile could have inherited.
 std::atomic<int> g_pipe_ends[2] = {-1, -1};
 std::atomic<long> g_inheritable_at_spawn{0};
+std::atomic<int> g_signal_at_close{0};
 
 // Kept without allocating: the copy must not count as the platform's.
 const int kSpawnArguments = 3;
@@ -99,6 +103,8 @@ void SetPartialWrites(bool on) {
 }
 
 void FailWritesAfter(long writes) { g_fail_writes_after = writes; }
+
+void SignalAtNextClose(int signal) { g_signal_at_close = signal; }
 
 }  // namespace trovik::test::question
 
@@ -165,6 +171,12 @@ ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
     size = 1;
   }
   return __real_write(fd, bytes, size);
+}
+
+int __wrap_close(int fd) {
+  int signal = g_watching ? g_signal_at_close.exchange(0) : 0;
+  if (signal != 0) pthread_kill(pthread_self(), signal);
+  return __real_close(fd);
 }
 
 int __wrap_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,

@@ -4,6 +4,7 @@
 // Every allocation point counts: malloc, iconv_open, newlocale and pipe2 each
 // take memory or a descriptor from the system. Programs started with
 // posix_spawn are recorded, so that a test sees what a program would be given.
+// A close() can be made the moment a signal arrives.
 
 #ifndef TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
 #define TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
@@ -41,6 +42,10 @@ void SetPartialWrites(bool on);
 // From the next watch on, the write() calls after the first `writes` fail
 // as a broken terminal's do (EIO); none fails when it is negative.
 void FailWritesAfter(long writes);
+
+// The thread that next calls close() while watched sends `signal` to
+// itself first; none when it is 0. A thread that blocks it holds it pending.
+void SignalAtNextClose(int signal);
 
 }  // namespace trovik::test::question
 
