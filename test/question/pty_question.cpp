@@ -29,7 +29,7 @@
 namespace trovik::test::question {
 namespace {
 
-volatile sig_atomic_t g_host_handler_runs = 0;
+volatile sig_atomic_t gHostHandlerRuns = 0;
 
 // What a question must leave as it found it, taken before each question and
 // compared by the host's handlers too: so only what a handler may call.
@@ -39,13 +39,13 @@ struct Snapshot {
   std::bitset<1024> descriptors;
 };
 
-Snapshot g_before;
-int g_tty = -1;  // the child's terminal, held open to read its mode
-volatile sig_atomic_t g_found_host_mode = 1;
-volatile sig_atomic_t g_found_host_actions = 1;
-volatile sig_atomic_t g_found_host_descriptors = 1;
-sigjmp_buf g_jump;
-pthread_t g_asking_thread;
+Snapshot gBefore;
+int gTty = -1;  // the child's terminal, held open to read its mode
+volatile sig_atomic_t gFoundHostMode = 1;
+volatile sig_atomic_t gFoundHostActions = 1;
+volatile sig_atomic_t gFoundHostDescriptors = 1;
+sigjmp_buf gJump;
+pthread_t gAskingThread;
 
 // The C library fills only the kernel's part of sa_mask: compared signal by
 // signal from a zeroed action.
@@ -79,7 +79,7 @@ bool SameActions(const Snapshot &snapshot) {
 }
 
 void TakeSnapshot(Snapshot *snapshot) {
-  tcgetattr(g_tty, &snapshot->mode);
+  tcgetattr(gTty, &snapshot->mode);
   for (int signal = 1; signal < NSIG; ++signal) snapshot->actions[signal] = ActionNow(signal);
   snapshot->descriptors = OpenDescriptors();
 }
@@ -129,9 +129,9 @@ void *AskAndGoOn(void *argument) {
 
 trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
   Asked asked = {&options, trovik::Answer::kCannotAsk};
-  if (pthread_create(&g_asking_thread, nullptr, AskAndGoOn, &asked) != 0) _exit(123);
+  if (pthread_create(&gAskingThread, nullptr, AskAndGoOn, &asked) != 0) _exit(123);
   void *result = nullptr;
-  pthread_join(g_asking_thread, &result);
+  pthread_join(gAskingThread, &result);
   *cancelled = result == PTHREAD_CANCELED;
   return asked.answer;
 }
@@ -166,13 +166,13 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
 
 // The child: a session of its own with the pty as its controlling terminal,
 // set up as the host would be, then its questions.
-[[noreturn]] void RunChild(const QuestionOptions &options, const char *slave_name,
+[[noreturn]] void RunChild(const QuestionOptions &options, const char *slaveName,
                            const ChildEnds &ends) {
   setsid();
-  g_tty = open(slave_name, O_RDWR);  // a session leader's first terminal is its own
-  if (g_tty < 0) _exit(120);
+  gTty = open(slaveName, O_RDWR);  // a session leader's first terminal is its own
+  if (gTty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
-  if (options.setup != nullptr) options.setup(g_tty);
+  if (options.setup != nullptr) options.setup(gTty);
   char byte = 0;
   // Ready, and asks when the test says so.
   if (write(ends.report, &byte, 1) != 1 || read(ends.go, &byte, 1) != 1) _exit(121);
@@ -190,8 +190,8 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   std::thread other;
   trovik::Answer answers[2] = {trovik::Answer::kCannotAsk, trovik::Answer::kCannotAsk};
   for (int question = 0; question < options.questions && question < 2; ++question) {
-    if (question > 0 && options.between != nullptr) options.between(g_tty);
-    TakeSnapshot(&g_before);
+    if (question > 0 && options.between != nullptr) options.between(gTty);
+    TakeSnapshot(&gBefore);
     if (question == 0 && options.twoThreads) {
       other = std::thread([&] {
         second = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
@@ -199,14 +199,14 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
     }
     if (question == 0 && options.firstOnAThread) {
       answers[question] = AskOnAThread(options, &result.cancelled);
-    } else if (sigsetjmp(g_jump, 1) == 0) {
+    } else if (sigsetjmp(gJump, 1) == 0) {
       answers[question] = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
     } else {
       ++result.jumps;
     }
     if (other.joinable()) other.join();
-    result.sameDescriptors = result.sameDescriptors && OpenDescriptors() == g_before.descriptors;
-    result.sameActions = result.sameActions && SameActions(g_before);
+    result.sameDescriptors = result.sameDescriptors && OpenDescriptors() == gBefore.descriptors;
+    result.sameActions = result.sameActions && SameActions(gBefore);
     result.cancellable = result.cancellable && Cancellable();
   }
   StopWatching();
@@ -215,10 +215,10 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   result.secondAnswer = options.twoThreads ? second : answers[1];
   result.allocations = AllocationPoints();
   result.outstanding = BlocksOutstanding();
-  result.hostHandlerRuns = g_host_handler_runs;
-  result.handlerFoundHostMode = g_found_host_mode != 0;
-  result.handlerFoundHostActions = g_found_host_actions != 0;
-  result.handlerFoundHostDescriptors = g_found_host_descriptors != 0;
+  result.hostHandlerRuns = gHostHandlerRuns;
+  result.handlerFoundHostMode = gFoundHostMode != 0;
+  result.handlerFoundHostActions = gFoundHostActions != 0;
+  result.handlerFoundHostDescriptors = gFoundHostDescriptors != 0;
   ExitReporting(ends.report, &result, sizeof result);
 }
 
@@ -231,23 +231,23 @@ bool SameMode(const termios &a, const termios &b) {
 }
 
 void CountHostHandlerRun() {
-  g_host_handler_runs = g_host_handler_runs + 1;
+  gHostHandlerRuns = gHostHandlerRuns + 1;
   termios now = {};
-  if (tcgetattr(g_tty, &now) != 0 || !SameMode(now, g_before.mode)) g_found_host_mode = 0;
-  if (!SameActions(g_before)) g_found_host_actions = 0;
-  if (OpenDescriptors() != g_before.descriptors) g_found_host_descriptors = 0;
+  if (tcgetattr(gTty, &now) != 0 || !SameMode(now, gBefore.mode)) gFoundHostMode = 0;
+  if (!SameActions(gBefore)) gFoundHostActions = 0;
+  if (OpenDescriptors() != gBefore.descriptors) gFoundHostDescriptors = 0;
 }
 
-void JumpOut() { siglongjmp(g_jump, 1); }
+void JumpOut() { siglongjmp(gJump, 1); }
 
-void CancelTheAskingThread() { pthread_cancel(g_asking_thread); }
+void CancelTheAskingThread() { pthread_cancel(gAskingThread); }
 
 PtyQuestion::PtyQuestion(const QuestionOptions &options) {
-  char slave_name[256];
+  char slaveName[256];
   int go[2];
   int trigger[2];
   int triggered[2];
-  if (openpty(&master_, &slave_, slave_name, nullptr, nullptr) != 0 || pipe(go) != 0 ||
+  if (openpty(&master_, &slave_, slaveName, nullptr, nullptr) != 0 || pipe(go) != 0 ||
       pipe(trigger) != 0 || pipe(triggered) != 0) {
     perror("pty question");
     abort();
@@ -255,7 +255,7 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   child_ = std::make_unique<Child>([&](int report) {
     const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0]};
     for (int fd : theirs) close(fd);
-    RunChild(options, slave_name, {go[0], report, {trigger[0], triggered[1]}});
+    RunChild(options, slaveName, {go[0], report, {trigger[0], triggered[1]}});
   });
   const int childs[] = {go[0], trigger[0], triggered[1]};
   for (int fd : childs) close(fd);
@@ -264,7 +264,7 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   triggered_ = triggered[0];
   char ready;
   if (!child_->Read(&ready, 1)) abort();  // set up as a host, not asking yet
-  host_mode_ = Mode();
+  hostMode_ = Mode();
 }
 
 PtyQuestion::~PtyQuestion() {
@@ -295,10 +295,10 @@ bool PtyQuestion::HoldOutput() {
   return true;
 }
 
-void PtyQuestion::ReadScreen(int timeout_ms) {
+void PtyQuestion::ReadScreen(int timeoutMs) {
   if (master_ < 0) return;
   pollfd ready = {master_, POLLIN, 0};
-  if (poll(&ready, 1, timeout_ms) != 1) return;
+  if (poll(&ready, 1, timeoutMs) != 1) return;
   char chunk[4096];
   ssize_t got = read(master_, chunk, sizeof chunk);
   if (got > 0) screen_.append(chunk, static_cast<size_t>(got));

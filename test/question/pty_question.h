@@ -99,14 +99,14 @@ class PtyQuestion {
   pid_t pid() const { return child_->pid(); }
   termios Mode() const;  // the terminal's mode now
   // Its mode as the host left it, before the question.
-  const termios &HostMode() const { return host_mode_; }
+  const termios &HostMode() const { return hostMode_; }
   int Unread() const;  // bytes of whole lines typed and not read, as FIONREAD counts them
   // The child's descriptors now, by number, read from /proc.
   std::vector<int> ChildDescriptors() const;
   bool ChildDescriptorClosesOnExec(int fd) const;
 
  private:
-  void ReadScreen(int timeout_ms);
+  void ReadScreen(int timeoutMs);
   std::vector<int> ThreadsSleepingIn(const std::string &where) const;
 
   int master_ = -1;
@@ -115,7 +115,7 @@ class PtyQuestion {
   int trigger_ = -1;    // write end: one byte runs onTrigger
   int triggered_ = -1;  // read end: one byte once it has run
   std::unique_ptr<Child> child_;
-  termios host_mode_ = {};
+  termios hostMode_ = {};
   std::string screen_;
 };
 

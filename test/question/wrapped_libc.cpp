@@ -34,77 +34,77 @@ int __real_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_acti
 namespace {
 
 // Atomic: a test may ask from two threads at once.
-std::atomic<bool> g_watching{false};
-std::atomic<long> g_fail_at{-1};
-std::atomic<long> g_points{0};
-std::atomic<long> g_outstanding{0};
-std::atomic<bool> g_partial_writes{false};
-std::atomic<long> g_writes{0};
-std::atomic<long> g_watched_writes{0};
-std::atomic<long> g_fail_writes_after{-1};
-std::atomic<long> g_spawns{0};
+std::atomic<bool> gWatching{false};
+std::atomic<long> gFailAt{-1};
+std::atomic<long> gPoints{0};
+std::atomic<long> gOutstanding{0};
+std::atomic<bool> gPartialWrites{false};
+std::atomic<long> gWrites{0};
+std::atomic<long> gWatchedWrites{0};
+std::atomic<long> gFailWritesAfter{-1};
+std::atomic<long> gSpawns{0};
 // The descriptors pipe2 made while watched, and how many of them a program
 // started meanwhile could have inherited.
-std::atomic<int> g_pipe_ends[2] = {-1, -1};
-std::atomic<long> g_inheritable_at_spawn{0};
-std::atomic<int> g_signal_at_close{0};
+std::atomic<int> gPipeEnds[2] = {-1, -1};
+std::atomic<long> gInheritableAtSpawn{0};
+std::atomic<int> gSignalAtClose{0};
 
 // Kept without allocating: the copy must not count as the platform's.
 const int kSpawnArguments = 3;
-char g_spawn_arguments[kSpawnArguments][256];
+char gSpawnArguments[kSpawnArguments][256];
 
 void RecordSpawnArguments(char *const argv[]) {
   bool ended = false;
   for (int i = 0; i < kSpawnArguments; ++i) {
     const char *argument = ended ? "" : argv[i] == nullptr ? "(null)" : argv[i];
     ended = ended || argv[i] == nullptr;
-    snprintf(g_spawn_arguments[i], sizeof g_spawn_arguments[i], "%s", argument);
+    snprintf(gSpawnArguments[i], sizeof gSpawnArguments[i], "%s", argument);
   }
 }
 
 // Counts a point; true when this one is to fail.
 bool Fails() {
-  if (!g_watching) return false;
-  return g_points++ == g_fail_at;
+  if (!gWatching) return false;
+  return gPoints++ == gFailAt;
 }
 
 }  // namespace
 
 namespace trovik::test::question {
 
-void WatchAllocations(long fail_at) {
-  g_fail_at = fail_at;
-  g_points = 0;
-  g_outstanding = 0;
-  g_watched_writes = 0;
-  g_spawns = 0;
-  g_pipe_ends[0] = g_pipe_ends[1] = -1;
-  g_inheritable_at_spawn = 0;
-  g_watching = true;
+void WatchAllocations(long failAt) {
+  gFailAt = failAt;
+  gPoints = 0;
+  gOutstanding = 0;
+  gWatchedWrites = 0;
+  gSpawns = 0;
+  gPipeEnds[0] = gPipeEnds[1] = -1;
+  gInheritableAtSpawn = 0;
+  gWatching = true;
 }
 
-void StopWatching() { g_watching = false; }
+void StopWatching() { gWatching = false; }
 
-long AllocationPoints() { return g_points; }
+long AllocationPoints() { return gPoints; }
 
-long BlocksOutstanding() { return g_outstanding; }
+long BlocksOutstanding() { return gOutstanding; }
 
-long Writes() { return g_watched_writes; }
+long Writes() { return gWatchedWrites; }
 
-long Spawns() { return g_spawns; }
+long Spawns() { return gSpawns; }
 
-const char *SpawnArgument(int index) { return g_spawn_arguments[index]; }
+const char *SpawnArgument(int index) { return gSpawnArguments[index]; }
 
-long InheritablePipeEndsAtSpawn() { return g_inheritable_at_spawn; }
+long InheritablePipeEndsAtSpawn() { return gInheritableAtSpawn; }
 
 void SetPartialWrites(bool on) {
-  g_partial_writes = on;
-  g_writes = 0;
+  gPartialWrites = on;
+  gWrites = 0;
 }
 
-void FailWritesAfter(long writes) { g_fail_writes_after = writes; }
+void FailWritesAfter(long writes) { gFailWritesAfter = writes; }
 
-void SignalAtNextClose(int signal) { g_signal_at_close = signal; }
+void SignalAtNextClose(int signal) { gSignalAtClose = signal; }
 
 }  // namespace trovik::test::question
 
@@ -117,15 +117,15 @@ void *__wrap_malloc(size_t size) {
     return nullptr;
   }
   void *block = __real_malloc(size);
-  if (block != nullptr && g_watching) {
-    ++g_outstanding;
+  if (block != nullptr && gWatching) {
+    ++gOutstanding;
     memset(block, 0xA5, size);
   }
   return block;
 }
 
 void __wrap_free(void *block) {
-  if (block != nullptr && g_watching) --g_outstanding;
+  if (block != nullptr && gWatching) --gOutstanding;
   __real_free(block);
 }
 
@@ -151,20 +151,20 @@ int __wrap_pipe2(int fds[2], int flags) {
     return -1;
   }
   int made = __real_pipe2(fds, flags);
-  if (made == 0 && g_watching) {
-    g_pipe_ends[0] = fds[0];
-    g_pipe_ends[1] = fds[1];
+  if (made == 0 && gWatching) {
+    gPipeEnds[0] = fds[0];
+    gPipeEnds[1] = fds[1];
   }
   return made;
 }
 
 ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
-  if (g_watching && ++g_watched_writes > g_fail_writes_after && g_fail_writes_after >= 0) {
+  if (gWatching && ++gWatchedWrites > gFailWritesAfter && gFailWritesAfter >= 0) {
     errno = EIO;
     return -1;
   }
-  if (g_partial_writes && size > 0) {
-    if (g_writes++ % 2 == 0) {
+  if (gPartialWrites && size > 0) {
+    if (gWrites++ % 2 == 0) {
       errno = EINTR;
       return -1;
     }
@@ -174,7 +174,7 @@ ssize_t __wrap_write(int fd, const void *bytes, size_t size) {
 }
 
 int __wrap_close(int fd) {
-  int signal = g_watching ? g_signal_at_close.exchange(0) : 0;
+  int signal = gWatching ? gSignalAtClose.exchange(0) : 0;
   if (signal != 0) pthread_kill(pthread_self(), signal);
   return __real_close(fd);
 }
@@ -182,12 +182,12 @@ int __wrap_close(int fd) {
 int __wrap_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
                        const posix_spawnattr_t *attributes, char *const argv[],
                        char *const envp[]) {
-  if (g_watching) {
-    ++g_spawns;
+  if (gWatching) {
+    ++gSpawns;
     RecordSpawnArguments(argv);
-    for (const std::atomic<int> &end : g_pipe_ends) {
+    for (const std::atomic<int> &end : gPipeEnds) {
       int flags = end >= 0 ? fcntl(end, F_GETFD) : FD_CLOEXEC;
-      if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ++g_inheritable_at_spawn;
+      if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ++gInheritableAtSpawn;
     }
   }
   return __real_posix_spawn(pid, path, actions, attributes, argv, envp);

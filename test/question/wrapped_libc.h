@@ -12,10 +12,10 @@
 namespace trovik::test::question {
 
 // From now on, counts allocation points and blocks; the point numbered
-// `fail_at` (from 0) fails as the system would when it runs out, and none
+// `failAt` (from 0) fails as the system would when it runs out, and none
 // fails when it is negative. New blocks are filled with a non-zero pattern,
 // so that a missing terminator shows.
-void WatchAllocations(long fail_at);
+void WatchAllocations(long failAt);
 
 // Stops watching; what was watched stays readable.
 void StopWatching();
