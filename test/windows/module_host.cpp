@@ -71,23 +71,16 @@ void FailAfter(int after) {
 
 class Heap {
  public:
-  explicit Heap(Handle module) : module_(module) {
-    realAllocate = reinterpret_cast<Allocator>(
-        ReplaceImport(module, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(&Allocate)));
-    realRelease = reinterpret_cast<Releaser>(
-        ReplaceImport(module, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(&Release)));
-    CHECK(realAllocate != nullptr && realRelease != nullptr, "the heap routed");
+  explicit Heap(Handle module)
+      : allocate_(module, "KERNEL32.dll", "HeapAlloc", realAllocate, &Allocate),
+        release_(module, "KERNEL32.dll", "HeapFree", realRelease, &Release) {
+    CHECK(allocate_.routed() && release_.routed(), "the heap routed");
     FailAfter(-1);
   }
-  ~Heap() {
-    ReplaceImport(module_, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(realAllocate));
-    ReplaceImport(module_, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(realRelease));
-  }
-  Heap(const Heap &) = delete;
-  Heap &operator=(const Heap &) = delete;
 
  private:
-  Handle module_;
+  RoutedImport<Allocator> allocate_;
+  RoutedImport<Releaser> release_;
 };
 
 }  // namespace routed

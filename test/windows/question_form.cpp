@@ -89,36 +89,30 @@ int __stdcall WatchedReleaser(Handle heap, Dword flags, void *block) {
   return realReleaser(heap, flags, block);
 }
 
-template <class Function>
-void Route(Handle module, const char *dll, const char *name, Function &real, Function watched) {
-  real = reinterpret_cast<Function>(
-      ReplaceImport(module, dll, name, reinterpret_cast<void *>(watched)));
-  CHECK(real != nullptr, name);
-}
-
 // Routes the module's calls through the functions above for one scope.
 class Routed {
  public:
-  Routed() : module_(GetModuleHandleA("Trovik.dll")) {
-    Route(module_, "USER32.dll", "MessageBoxA", realBoxA, &WatchedBoxA);
-    Route(module_, "USER32.dll", "MessageBoxW", realBoxW, &WatchedBoxW);
-    Route(module_, "KERNEL32.dll", "MultiByteToWideChar", realDecoder, &WatchedDecoder);
-    Route(module_, "KERNEL32.dll", "HeapAlloc", realAllocator, &WatchedAllocator);
-    Route(module_, "KERNEL32.dll", "HeapFree", realReleaser, &WatchedReleaser);
+  Routed()
+      : module_(GetModuleHandleA("Trovik.dll")),
+        boxA_(module_, "USER32.dll", "MessageBoxA", realBoxA, &WatchedBoxA),
+        boxW_(module_, "USER32.dll", "MessageBoxW", realBoxW, &WatchedBoxW),
+        decoder_(module_, "KERNEL32.dll", "MultiByteToWideChar", realDecoder, &WatchedDecoder),
+        allocator_(module_, "KERNEL32.dll", "HeapAlloc", realAllocator, &WatchedAllocator),
+        releaser_(module_, "KERNEL32.dll", "HeapFree", realReleaser, &WatchedReleaser) {
+    CHECK(boxA_.routed(), "MessageBoxA");
+    CHECK(boxW_.routed(), "MessageBoxW");
+    CHECK(decoder_.routed(), "MultiByteToWideChar");
+    CHECK(allocator_.routed(), "HeapAlloc");
+    CHECK(releaser_.routed(), "HeapFree");
   }
-  ~Routed() {
-    ReplaceImport(module_, "USER32.dll", "MessageBoxA", reinterpret_cast<void *>(realBoxA));
-    ReplaceImport(module_, "USER32.dll", "MessageBoxW", reinterpret_cast<void *>(realBoxW));
-    ReplaceImport(module_, "KERNEL32.dll", "MultiByteToWideChar",
-                  reinterpret_cast<void *>(realDecoder));
-    ReplaceImport(module_, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void *>(realAllocator));
-    ReplaceImport(module_, "KERNEL32.dll", "HeapFree", reinterpret_cast<void *>(realReleaser));
-  }
-  Routed(const Routed &) = delete;
-  Routed &operator=(const Routed &) = delete;
 
  private:
   Handle module_;
+  RoutedImport<BoxA> boxA_;
+  RoutedImport<BoxW> boxW_;
+  RoutedImport<Decoder> decoder_;
+  RoutedImport<Allocator> allocator_;
+  RoutedImport<Releaser> releaser_;
 };
 
 struct Outcome {
