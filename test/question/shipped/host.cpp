@@ -501,9 +501,7 @@ int main(int argc, char **argv) {
     } else if (std::strcmp(argv[i], "--ignore-sigchld") == 0) {
       signal(SIGCHLD, SIG_IGN);
     } else if (std::strcmp(argv[i], "--catch-sigusr1") == 0) {
-      struct sigaction action = {};
-      action.sa_handler = Ignore;
-      sigaction(SIGUSR1, &action, nullptr);
+      SetAction(SIGUSR1, Ignore);
     } else if (std::strcmp(argv[i], "--ask-on-a-thread") == 0) {
       askOnAThread = true;
     } else if (std::strcmp(argv[i], "--without-stdin") == 0) {
