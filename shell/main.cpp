@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -24,7 +25,8 @@ const char kAbout[] =
     "Runs commands over one table: from FILE, or else (also when FILE is -) from\n"
     "standard input, one command a line; the command help lists them. Before a\n"
     "value is replaced the table asks on the desktop or the terminal, never on\n"
-    "FILE or standard input.\n"
+    "FILE or standard input. A UTF-8 byte order mark before the first command\n"
+    "is skipped.\n"
     "\n"
     "  --help     show this and leave\n"
     "  --version  show the version and leave\n"
@@ -33,7 +35,8 @@ const char kAbout[] =
     "Exit status: 0 when every command ran, and always after a session typed at\n"
     "a terminal; 1 when a command from FILE or a pipe failed (its error goes to\n"
     "standard error and the commands after it still run); 2 for a usage error,\n"
-    "a FILE that cannot be read, or output that cannot be written.\n";
+    "a FILE or standard input that cannot be read, or output that cannot be\n"
+    "written.\n";
 
 enum ExitStatus { kSucceeded = 0, kCommandFailed = 1, kCannotRun = 2 };
 
@@ -78,6 +81,18 @@ CommandLine Parse(int argc, char **argv) {
   return line;
 }
 
+// An editor's UTF-8 byte order mark before the first command is no part of it.
+void DropByteOrderMark(std::string &line) {
+  static const char kMark[] = "\xEF\xBB\xBF";
+  if (line.compare(0, sizeof kMark - 1, kMark) == 0) line.erase(0, sizeof kMark - 1);
+}
+
+// std::cin reads through stdio and takes a read error for the end of input;
+// only stdio's own flag tells the two apart.
+bool ReadFailed(const std::istream &in) {
+  return in.bad() || (&in == &std::cin && std::ferror(stdin));
+}
+
 // Runs every line of `in`; `source` names it in error messages, empty for
 // standard input.
 int RunSession(std::istream &in, const std::string &source, bool interactive) {
@@ -90,6 +105,7 @@ int RunSession(std::istream &in, const std::string &source, bool interactive) {
   for (long number = 1;; ++number) {
     if (interactive) std::cout << "trovik> " << std::flush;
     if (!std::getline(in, line)) break;
+    if (number == 1) DropByteOrderMark(line);
     trovik::shell::Outcome outcome = commands.Run(line, error);
     if (outcome == trovik::shell::Outcome::kQuit) break;
     if (outcome == trovik::shell::Outcome::kFailed) {
@@ -100,7 +116,7 @@ int RunSession(std::istream &in, const std::string &source, bool interactive) {
     std::cout << std::flush;
   }
   if (interactive) std::cout << "\n";
-  if (in.bad()) {
+  if (ReadFailed(in)) {
     std::cerr << "trovik-shell: cannot read " << (source.empty() ? "standard input" : source)
               << ": " << std::strerror(errno) << "\n";
     return kCannotRun;

@@ -19,6 +19,8 @@ printf 'count\n' >--help
 printf 'set 9 9\nyes\n' >other.in  # what standard input carries where FILE is read
 
 printf 'bogus\nquit\nset 1 1\n' >quit.in
+printf '\xEF\xBB\xBFset 1 1\nget 1\n' >marked.in
+printf 'get 1\n\xEF\xBB\xBFset 1 1\n' >marked-later.in
 mkdir directory
 
 line=$'[^\n]*'  # one line of text, in the patterns below
@@ -28,16 +30,19 @@ $line
 Try trovik-shell --help.\$"
 failed=0
 
-# expect NAME STATUS STDOUT STDERR STDIN ARGUMENT...; standard output goes to
-# $to where it is set.
+# expect NAME STATUS STDOUT STDERR STDIN ARGUMENT...; STDIN "closed" runs the
+# shell with standard input closed; standard output goes to $to where it is set.
 expect() {
   local name=$1 status=$2 out=$3 err=$4 in=$5
   shift 5
   local got=0
   : >out
   # shellcheck disable=SC2086  # the wrapper is a command line of its own
-  setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" \
-    <"$in" >"${to:-out}" 2>err.all || got=$?
+  if [[ $in == closed ]]; then
+    setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" <&- >"${to:-out}" 2>err.all || got=$?
+  else
+    setsid -w ${TROVIK_TEST_WRAPPER:-} "$shell" "$@" <"$in" >"${to:-out}" 2>err.all || got=$?
+  fi
   grep -v '^==[0-9]*==' err.all >err || true  # valgrind's own lines
   local problems=()
   [[ $got == "$status" ]] || problems+=("exit status $got, not $status")
@@ -81,6 +86,18 @@ expect "a FILE that cannot be opened" 2 '^$' \
   '^trovik-shell: cannot open missing\.in: No such file or directory$' /dev/null missing.in
 expect "a FILE that cannot be read" 2 '^$' \
   '^trovik-shell: cannot read directory: Is a directory$' /dev/null directory
+expect "standard input that is a directory" 2 '^$' \
+  '^trovik-shell: cannot read standard input: Is a directory$' directory
+expect "- that is a directory" 2 '^$' \
+  '^trovik-shell: cannot read standard input: Is a directory$' directory -
+expect "standard input closed" 2 '^$' \
+  '^trovik-shell: cannot read standard input: Bad file descriptor$' closed
+expect "a byte order mark before FILE's first command is skipped" 0 '^1 = 1 \(int\)
+1 = 1 \(int\)$' '^$' /dev/null marked.in
+expect "and before standard input's" 0 '^1 = 1 \(int\)
+1 = 1 \(int\)$' '^$' marked.in
+expect "but is a byte like any other later on" 1 '^1: not found$' \
+  "^marked-later\\.in:2: error: unknown command \"$(printf '\xEF\xBB\xBF')set\"" /dev/null marked-later.in
 expect "a FILE's name is shown escaped" 2 '^$' \
   '^trovik-shell: cannot open bad\\x1B\[2Jname: ' /dev/null $'bad\e[2Jname'
 if [ -w /dev/full ]; then
