@@ -4,7 +4,9 @@
 # over the kept chroot, which ends with it: every build starts from the same
 # chroot, and nothing a build does stays. Sourced after lib.sh; needs root.
 
-TROVIK_CHROOT_CACHE=${TROVIK_CHROOT_CACHE:-/var/cache/trovik/chroots}
+# TROVIK_CACHE: where they are kept, with the packages their installs fetch.
+TROVIK_CACHE=${TROVIK_CACHE:-/var/cache/trovik}
+TROVIK_CHROOT_CACHE=$TROVIK_CACHE/chroots
 
 # The archive of Debian 12's main component, as apt reads its own sources, so
 # that a mirror-only network or a company's own mirror is used as apt uses it.

@@ -21,7 +21,7 @@ layer=$(mktemp -d)
 trap 'rm -rf "$layer"' EXIT
 # The testbed's downloads are kept too, so that its installs need no network
 # after the first run.
-archives=$TROVIK_CHROOT_CACHE/../apt-archives
+archives=$TROVIK_CACHE/apt-archives
 mkdir -p "$archives"
 version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
