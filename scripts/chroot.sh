@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian 12 chroots for building and trying the packages, made by
 # debootstrap from the mirror the machine's apt is set up for, and kept under
 # /var/cache/trovik between runs. Each use gets a writable layer of its own
