@@ -63,9 +63,9 @@ chroot_minbase() {
     mirror=$(debian_mirror)
     rm -rf "$root.new"
     mkdir -p "$TROVIK_CHROOT_CACHE"
-    debootstrap --variant=minbase bookworm "$root.new" "$mirror" >"$TROVIK_CHROOT_CACHE/debootstrap.log" ||
-      { tail -20 "$TROVIK_CHROOT_CACHE/debootstrap.log" >&2; return 1; }
-    chroot_run "$root.new" apt-get update -q >/dev/null
+    local log=$TROVIK_CHROOT_CACHE/debootstrap.log
+    { debootstrap --variant=minbase bookworm "$root.new" "$mirror" &&
+      chroot_run "$root.new" apt-get update -q; } >"$log" 2>&1 || { tail -20 "$log" >&2; return 1; }
     touch "$root.new/.complete"
     rm -rf "$root"
     mv "$root.new" "$root"
@@ -94,10 +94,13 @@ chroot_for_building() {
     rm "$root.new/.complete"
     mkdir -p "$root.new/tmp/depends/debian"
     cp "$source/debian/control" "$source/debian/changelog" "$root.new/tmp/depends/debian/"
-    chroot_run "$root.new" apt-get install -y -q --no-install-recommends build-essential >/dev/null
-    chroot_run "$root.new" apt-get build-dep -y -q --no-install-recommends /tmp/depends >/dev/null
-    chroot_run "$root.new" apt-get clean
-    chroot_run "$root.new" useradd --create-home builder
+    local log=$TROVIK_CHROOT_CACHE/build-depends.log
+    {
+      chroot_run "$root.new" apt-get install -y -q --no-install-recommends build-essential &&
+        chroot_run "$root.new" apt-get build-dep -y -q --no-install-recommends /tmp/depends &&
+        chroot_run "$root.new" apt-get clean &&
+        chroot_run "$root.new" useradd --create-home builder
+    } >"$log" 2>&1 || { tail -20 "$log" >&2; return 1; }
     rm -rf "$root.new/tmp/depends"
     build_depends "$source" >"$root.new/.complete"
     local kept
