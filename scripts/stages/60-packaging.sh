@@ -19,8 +19,8 @@ step "autopkgtest, in a minimal Debian 12 chroot"
 tested=$SECONDS
 layer=$(mktemp -d)
 trap 'rm -rf "$layer"' EXIT
-# The testbed's downloads are kept too, so that its installs need no network
-# after the first run.
+# The testbed's downloads are kept too, so that its installs fetch each
+# package once.
 archives=$TROVIK_CACHE/apt-archives
 mkdir -p "$archives"
 version=$(dpkg-parsechangelog -S Version)
