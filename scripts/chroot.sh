@@ -82,11 +82,16 @@ build_depends() {
 # chroot_for_building <source>: prints the kept chroot in which the source
 # package <source> is built: the minbase chroot with build-essential and the
 # source's Build-Depends installed and nothing else, and a user to build as.
-# One is kept for each set of Build-Depends; another set gets a new one.
+# One is kept for the Build-Depends and this recipe; a change of either gets
+# a new one. Runs at once make it one at a time.
 chroot_for_building() {
-  local source=$1 key root minbase
-  key=$(build_depends "$source" | sha256sum | cut -c1-16)
+  local source=$1 key root minbase lock
+  key=$({ build_depends "$source"; declare -f chroot_minbase chroot_for_building; } |
+    sha256sum | cut -c1-16)
   root=$TROVIK_CHROOT_CACHE/bookworm-build-$key
+  mkdir -p "$TROVIK_CHROOT_CACHE"
+  exec {lock}>"$TROVIK_CHROOT_CACHE/.lock"
+  flock "$lock"
   if [ ! -e "$root/.complete" ]; then
     minbase=$(chroot_minbase)
     rm -rf "$root.new"
@@ -109,5 +114,6 @@ chroot_for_building() {
     done
     mv "$root.new" "$root"
   fi
+  exec {lock}>&-
   echo "$root"
 }
