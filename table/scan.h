@@ -1,9 +1,9 @@
 // How a store's keys are searched: a linear scan in position order that
 // returns the first equal key. Integer keys, and the fingerprints of string
-// keys, are compared sixteen, eight or four at a time with explicit vector
-// code (table/vector.h), so the speed does not hang on what an optimiser makes
-// of a loop; a plain loop serves where the target has no vector unit or the
-// build asks for it (TROVIK_VECTOR_SCAN=OFF).
+// keys, are compared 64, 32, sixteen, eight or four at a time with explicit
+// vector code (table/vector.h), so the speed does not hang on what an
+// optimiser makes of a loop; a plain loop serves where the target has no
+// vector unit or the build asks for it (TROVIK_VECTOR_SCAN=OFF).
 
 #ifndef TROVIK_TABLE_SCAN_H
 #define TROVIK_TABLE_SCAN_H
@@ -65,18 +65,19 @@ TROVIK_INLINE int FindInFew(const unsigned *words, int count, int at,
 // and the array's last sixteen (or eight) once, leaving out the words
 // already compared. Nothing outside the array is read.
 //
-// Out of line: its loop takes registers that a search the first group
-// settles would otherwise save and restore on every call.
+// Out of line: its loop takes registers (on x64 Windows, vector registers a
+// callee saves) that a search the first group settles would otherwise save
+// and restore on every call.
 //
-// A step of 64 words is the compares and little else: sixteen loads and
-// compares, the masks of four groups of sixteen, one branch for all of them
-// and the loop's own two or three instructions. With the earlier step of
-// sixteen, the same loop cost 3 cycles a step in some builds and 4 in others
-// (GCC and Clang at -O2, -O3 and -Os, the 64-bit DLL at /O1): it issued 17
-// instructions per sixteen words, of which the loop's counting, which each
-// compiler writes its own way, was 4 to 6, and where the loop lay decided
-// whether the front end kept up. Now the counting is a few instructions in
-// 60, and the compares themselves set the pace in every build.
+// A step is the compares and little else: sixteen loads and compares, the
+// masks of four groups of sixteen, one branch for all of them and the loop's
+// own two to five instructions, however a compiler counts. With a step of
+// sixteen words (17 instructions, a quarter of them the counting), the same
+// instructions took 3 cycles a step in some builds and 4 in others, by where
+// the loop happened to lie: 32 or 42 ns for the last of 512 keys among GCC
+// and Clang at -O2, -O3 and -Os and the 64-bit DLL, with nothing in the code
+// to tell them apart. At 64 words a step, the compares set the pace and the
+// builds stay within a few per cent of each other.
 template <class Isa>
 TROVIK_NOINLINE int FindInBulk(const unsigned *words, int count, int at, unsigned value) {
   const typename Isa::Probe probe(value);
@@ -87,6 +88,7 @@ TROVIK_NOINLINE int FindInBulk(const unsigned *words, int count, int at, unsigne
     auto low = Isa::Match(step, probe, Words<32>());
     auto high = Isa::Match(step + 32, probe, Words<32>());
     MaskPair<decltype(low)> equal(low, high);
+    static_assert(decltype(equal)::kSize == 64, "a step is its 64 words");
     if (__builtin_expect(equal.any(), 0)) return at + back + equal.First();
   }
   if (count - at >= 32) {
