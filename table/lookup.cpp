@@ -28,7 +28,13 @@ TROVIK_INLINE unsigned char CTrovik::Procedures::TypeOf(CTrovik &t,
   return TYPE_NONE;
 }
 
-void *CTrovik::GetValue(int key) { return Procedures::Lookup<int>(*this, key); }
-void *CTrovik::GetValue(const char *key) { return Procedures::Lookup<char *>(*this, key); }
-unsigned char CTrovik::GetType(int key) { return Procedures::TypeOf<int>(*this, key); }
-unsigned char CTrovik::GetType(const char *key) { return Procedures::TypeOf<char *>(*this, key); }
+TROVIK_LINE_ALIGNED void *CTrovik::GetValue(int key) { return Procedures::Lookup<int>(*this, key); }
+TROVIK_LINE_ALIGNED void *CTrovik::GetValue(const char *key) {
+  return Procedures::Lookup<char *>(*this, key);
+}
+TROVIK_LINE_ALIGNED unsigned char CTrovik::GetType(int key) {
+  return Procedures::TypeOf<int>(*this, key);
+}
+TROVIK_LINE_ALIGNED unsigned char CTrovik::GetType(const char *key) {
+  return Procedures::TypeOf<char *>(*this, key);
+}

@@ -79,18 +79,19 @@ TROVIK_INLINE int FindInFew(const unsigned *words, int count, int at,
 // to tell them apart. At 64 words a step, the compares set the pace and the
 // builds stay within a few per cent of each other.
 template <class Isa>
-TROVIK_NOINLINE int FindInBulk(const unsigned *words, int count, int at, unsigned value) {
+TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(const unsigned *words, int count, int at,
+                                                   unsigned value) {
   const typename Isa::Probe probe(value);
-  int bulk = (count - at) & ~63;
-  at += bulk;
-  for (int back = -bulk; back != 0; back += 64) {
-    const unsigned *step = words + at + back;
+  const unsigned *step = words + at;
+  const unsigned *stop = step + ((count - at) & ~63);
+  for (; step != stop; step += 64) {
     auto low = Isa::Match(step, probe, Words<32>());
     auto high = Isa::Match(step + 32, probe, Words<32>());
     MaskPair<decltype(low)> equal(low, high);
     static_assert(decltype(equal)::kSize == 64, "a step is its 64 words");
-    if (__builtin_expect(equal.any(), 0)) return at + back + equal.First();
+    if (__builtin_expect(equal.any(), 0)) return static_cast<int>(step - words) + equal.First();
   }
+  at = static_cast<int>(stop - words);
   if (count - at >= 32) {
     auto equal = Isa::Match(words + at, probe, Words<32>());
     if (equal.any()) return at + equal.First();
