@@ -153,7 +153,7 @@ def print_cells(builds, source, title):
     print(title)
     print("%-7s %-29s %5s %8s %8s  %s" % ("key", "operation", "n", "default", "worst", "in"))
     for key in first:
-        if key[0] != source:
+        if key[0] != source or key[4] == "ns":
             continue
         value, label = worst(builds, key)
         print("%-7s %-29s %5s %8.3f %8.3f  %s"
