@@ -31,14 +31,13 @@ TROVIK_INLINE int FindPlain(const WordRange &range, unsigned value) {
   return -1;
 }
 
-// The last kWords words of an array of `count`, less the first `at` of the
-// array: the position of the first equal one, or -1.
-// REQUIRES: count - kWords <= at < count.
+// The last kWords words of the array, less those before `range.from`: the
+// position of the first equal one, or -1.
+// REQUIRES: count - kWords <= from < count.
 template <class Isa, int kWords>
-TROVIK_INLINE int FindInLast(const unsigned *words, int count, int at,
-                             const typename Isa::Probe &probe) {
-  int last = count - kWords;
-  auto equal = Isa::Match(words + last, probe, Words<kWords>()).After(at - last);
+TROVIK_INLINE int FindInLast(const WordRange &range, const typename Isa::Probe &probe) {
+  int last = range.count - kWords;
+  auto equal = Isa::Match(range.words + last, probe, Words<kWords>()).After(range.from - last);
   return equal.any() ? last + equal.First() : -1;
 }
 
@@ -46,17 +45,20 @@ TROVIK_INLINE int FindInLast(const unsigned *words, int count, int at,
 // eight once where it has as many, else groups of four and the last four,
 // and below four words the plain loop.
 template <class Isa>
-TROVIK_INLINE int FindInFew(const unsigned *words, int count, int at,
-                            const typename Isa::Probe &probe, unsigned value) {
+TROVIK_INLINE int FindInFew(const WordRange &range, const typename Isa::Probe &probe,
+                            unsigned value) {
+  const unsigned *words = range.words;
+  int count = range.count;
+  int at = range.from;
   if (at == count) return -1;
-  if (count >= 8) return FindInLast<Isa, 8>(words, count, at, probe);
+  if (count >= 8) return FindInLast<Isa, 8>(range, probe);
   if (count - at >= 4) {
     auto equal = Isa::Match(words + at, probe, Words<4>());
     if (equal.any()) return at + equal.First();
     at += 4;
     if (at == count) return -1;
   }
-  if (count >= 4) return FindInLast<Isa, 4>(words, count, at, probe);
+  if (count >= 4) return FindInLast<Isa, 4>(WordRange{words, count, at}, probe);
   return FindPlain(WordRange{words, count, at}, value);
 }
 
@@ -67,27 +69,30 @@ TROVIK_INLINE int FindInFew(const unsigned *words, int count, int at,
 //
 // Out of line: its loop takes registers (on x64 Windows, vector registers a
 // callee saves) that a search the first group settles would otherwise save
-// and restore on every call.
+// and restore on every call. The range by value: two registers where the
+// calling convention allows.
 //
 // A step is the compares and little else: sixteen loads and compares, the
 // masks of four groups of sixteen, one branch for all of them and the loop's
 // own two to five instructions, however a compiler counts. With a step of
-// sixteen words (17 instructions, a quarter of them the counting), the same
+// sixteen words (18 instructions, a fifth of them the counting), the same
 // instructions took 3 cycles a step in some builds and 4 in others, by where
 // the loop happened to lie: 32 or 42 ns for the last of 512 keys among GCC
 // and Clang at -O2, -O3 and -Os and the 64-bit DLL, with nothing in the code
 // to tell them apart. At 64 words a step, the compares set the pace and the
-// builds stay within a few per cent of each other.
+// builds stay within a tenth of each other (docs/performance.md).
 template <class Isa>
-TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(const unsigned *words, int count, int at,
-                                                   unsigned value) {
+TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(WordRange range, unsigned value) {
   const typename Isa::Probe probe(value);
+  const unsigned *words = range.words;
+  int count = range.count;
+  int at = range.from;
   const unsigned *step = words + at;
   const unsigned *stop = step + ((count - at) & ~63);
   for (; step != stop; step += 64) {
     auto low = Isa::Match(step, probe, Words<32>());
     auto high = Isa::Match(step + 32, probe, Words<32>());
-    MaskPair<decltype(low)> equal(low, high);
+    MaskPair<decltype(low)> equal{low, high};
     static_assert(decltype(equal)::kSize == 64, "a step is its 64 words");
     if (__builtin_expect(equal.any(), 0)) return static_cast<int>(step - words) + equal.First();
   }
@@ -104,8 +109,8 @@ TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(const unsigned *words, int co
   }
   if (at == count) return -1;
   // At least eight words lie before `at`.
-  if (count >= 16) return FindInLast<Isa, 16>(words, count, at, probe);
-  return FindInLast<Isa, 8>(words, count, at, probe);
+  if (count >= 16) return FindInLast<Isa, 16>(WordRange{words, count, at}, probe);
+  return FindInLast<Isa, 8>(WordRange{words, count, at}, probe);
 }
 
 // The same search with the vector compares of `Isa`. The first eight words
@@ -117,11 +122,11 @@ TROVIK_INLINE int FindVector(const WordRange &range, unsigned value) {
   const unsigned *words = range.words;
   int count = range.count;
   int at = range.from;
-  if (count - at < 8) return FindInFew<Isa>(words, count, at, probe, value);
+  if (count - at < 8) return FindInFew<Isa>(range, probe, value);
   auto first = Isa::Match(words + at, probe, Words<8>());
   if (first.any()) return at + first.First();
   if (count - at == 8) return -1;
-  return FindInBulk<Isa>(words, count, at + 8, value);
+  return FindInBulk<Isa>(WordRange{words, count, at + 8}, value);
 }
 
 // What the stores use: the vector scan where there is one.

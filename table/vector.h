@@ -57,23 +57,21 @@ class BitMask {
 };
 
 // The equal words among twice kWords words, as two masks of kWords: where a
-// target's mask of one group already fills its widest word.
+// target's mask of one group already fills its widest word. Built as
+// {low, high}.
 template <class Mask>
-class MaskPair {
- public:
+struct MaskPair {
   static constexpr int kSize = 2 * Mask::kSize;
 
-  TROVIK_INLINE MaskPair(Mask low, Mask high) : low_(low), high_(high) {}
   // One branch for both.
-  TROVIK_INLINE bool any() const { return (int(low_.any()) | int(high_.any())) != 0; }
-  // REQUIRES: any().
-  TROVIK_INLINE int First() const {
-    return low_.any() ? low_.First() : Mask::kSize + high_.First();
+  TROVIK_INLINE bool any() const {
+    return (static_cast<int>(low.any()) | static_cast<int>(high.any())) != 0;
   }
+  // REQUIRES: any().
+  TROVIK_INLINE int First() const { return low.any() ? low.First() : Mask::kSize + high.First(); }
 
- private:
-  Mask low_;
-  Mask high_;
+  Mask low;
+  Mask high;
 };
 
 // Names a group size for the Match overloads below.
@@ -182,8 +180,7 @@ struct Neon {
   TROVIK_INLINE static MaskPair<BitMask<unsigned long long, 16, 2> > Match(const unsigned *words,
                                                                            const Probe &probe,
                                                                            Words<32>) {
-    return MaskPair<BitMask<unsigned long long, 16, 2> >(Match(words, probe, Words<16>()),
-                                                         Match(words + 16, probe, Words<16>()));
+    return {Match(words, probe, Words<16>()), Match(words + 16, probe, Words<16>())};
   }
 
   TROVIK_INLINE static unsigned long long Narrow(uint16x8_t halves) {
