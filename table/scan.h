@@ -80,7 +80,7 @@ TROVIK_INLINE int FindInFew(const WordRange &range, const typename Isa::Probe &p
 // the loop happened to lie: 32 or 42 ns for the last of 512 keys among GCC
 // and Clang at -O2, -O3 and -Os and the 64-bit DLL, with nothing in the code
 // to tell them apart. At 64 words a step, the compares set the pace and the
-// builds stay within a tenth of each other (docs/performance.md).
+// builds stay within about a tenth of each other (docs/performance.md).
 template <class Isa>
 TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(WordRange range, unsigned value) {
   const typename Isa::Probe probe(value);
