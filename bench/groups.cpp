@@ -140,6 +140,15 @@ std::vector<std::function<void(long)>> GetTypeWays(World<K> &w, int position) {
           Repeat([&] { benchmark::DoNotOptimize(w.ordered.find(key) != w.ordered.end()); })};
 }
 
+// The floor of every call into the library: an exported member that only
+// reads a field, against the lookups the other ways make of a key.
+template <class K>
+std::vector<std::function<void(long)>> CallWays(World<K> &w, int position) {
+  std::vector<std::function<void(long)>> ways = GetValueWays(w, position);
+  ways[0] = Repeat([&] { benchmark::DoNotOptimize(w.trovik.GetMax()); });
+  return ways;
+}
+
 // A new key and then its removal, so the size holds.
 template <class K>
 std::vector<std::function<void(long)>> AddRemoveWays(World<K> &w, int) {
@@ -242,14 +251,16 @@ void RunGroup(benchmark::State &state, Maker<K> make, Position position) {
 }
 
 template <class K>
-void Register(const std::string &operation, Maker<K> make, Position position) {
+void Register(const std::string &operation, Maker<K> make, Position position,
+              std::vector<int64_t> sizes = std::vector<int64_t>(std::begin(kSizes),
+                                                                std::end(kSizes))) {
   std::string name = std::string(K::Name()) + " " + operation;
   benchmark::RegisterBenchmark(
       name.c_str(),
       [make, position](benchmark::State &state) { RunGroup<K>(state, make, position); })
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond)
-      ->ArgsProduct({std::vector<int64_t>(std::begin(kSizes), std::end(kSizes))});
+      ->ArgsProduct({sizes});
 }
 
 template <class K>
@@ -276,6 +287,7 @@ void RegisterAll(const char *keyList) {
 
 void RegisterGroups() {
   RegisterAll<IntKind>("GetKeyInt");
+  Register<IntKind>("GetMax, the call alone", CallWays<IntKind>, kLast, {8});
   RegisterAll<StringKind>("GetKeyStr");
   RegisterLookups<StringIntKind>();
   Register<PrefixKind>("SetValue new + DelKey", AddRemoveWays<PrefixKind>, kNone);

@@ -27,6 +27,13 @@ void *operator new[](decltype(sizeof 0) size, const std::nothrow_t &) noexcept;
 // For the small functions on the search path: inlined at every optimisation
 // level, so that a build for size searches as fast as one for speed.
 #define TROVIK_INLINE inline __attribute__((always_inline))
+// For the few that are better called than copied into every caller.
+#define TROVIK_NOINLINE inline __attribute__((noinline))
+
+// For the functions a lookup runs through: each starts on a 64-byte line,
+// so that its branches and its loop lie the same way in every build. The
+// same instructions placed otherwise ran up to a third slower.
+#define TROVIK_LINE_ALIGNED __attribute__((aligned(64)))
 
 namespace trovik {
 

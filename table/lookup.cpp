@@ -4,13 +4,10 @@
 #include "table/fields.h"
 #include "table/reference.h"
 
-void *CTrovik::GetValue(int key) { return Procedures::Lookup<int>(*this, key); }
-void *CTrovik::GetValue(const char *key) { return Procedures::Lookup<char *>(*this, key); }
-unsigned char CTrovik::GetType(int key) { return Procedures::TypeOf<int>(*this, key); }
-unsigned char CTrovik::GetType(const char *key) { return Procedures::TypeOf<char *>(*this, key); }
-
+// In line in each member: a call of eight keys is mostly its fixed work, and
+// a jump less is a share of it.
 template <class Key>
-void *CTrovik::Procedures::Lookup(CTrovik &t, typename trovik::Arg<Key>::Type key) {
+TROVIK_INLINE void *CTrovik::Procedures::Lookup(CTrovik &t, typename trovik::Arg<Key>::Type key) {
   if (trovik::IsNull(key)) return nullptr;
   const trovik::Probe<Key> probe(key);
   trovik::Store<Key, int> ints = View<trovik::Store<Key, int> >(t);
@@ -22,10 +19,22 @@ void *CTrovik::Procedures::Lookup(CTrovik &t, typename trovik::Arg<Key>::Type ke
 }
 
 template <class Key>
-unsigned char CTrovik::Procedures::TypeOf(CTrovik &t, typename trovik::Arg<Key>::Type key) {
+TROVIK_INLINE unsigned char CTrovik::Procedures::TypeOf(CTrovik &t,
+                                                        typename trovik::Arg<Key>::Type key) {
   if (trovik::IsNull(key)) return TYPE_NONE;
   const trovik::Probe<Key> probe(key);
   if (View<trovik::Store<Key, int> >(t).Find(probe) >= 0) return TYPE_INT;
   if (View<trovik::Store<Key, char *> >(t).Find(probe) >= 0) return TYPE_STR;
   return TYPE_NONE;
+}
+
+TROVIK_LINE_ALIGNED void *CTrovik::GetValue(int key) { return Procedures::Lookup<int>(*this, key); }
+TROVIK_LINE_ALIGNED void *CTrovik::GetValue(const char *key) {
+  return Procedures::Lookup<char *>(*this, key);
+}
+TROVIK_LINE_ALIGNED unsigned char CTrovik::GetType(int key) {
+  return Procedures::TypeOf<int>(*this, key);
+}
+TROVIK_LINE_ALIGNED unsigned char CTrovik::GetType(const char *key) {
+  return Procedures::TypeOf<char *>(*this, key);
 }

@@ -1,9 +1,9 @@
 // How a store's keys are searched: a linear scan in position order that
 // returns the first equal key. Integer keys, and the fingerprints of string
-// keys, are compared sixteen, eight or four at a time with explicit vector
-// code (table/vector.h), so the speed does not hang on what an optimiser makes
-// of a loop; a plain loop serves where the target has no vector unit or the
-// build asks for it (TROVIK_VECTOR_SCAN=OFF).
+// keys, are compared 64, 32, sixteen, eight or four at a time with explicit
+// vector code (table/vector.h), so the speed does not hang on what an
+// optimiser makes of a loop; a plain loop serves where the target has no
+// vector unit or the build asks for it (TROVIK_VECTOR_SCAN=OFF).
 
 #ifndef TROVIK_TABLE_SCAN_H
 #define TROVIK_TABLE_SCAN_H
@@ -31,46 +31,102 @@ TROVIK_INLINE int FindPlain(const WordRange &range, unsigned value) {
   return -1;
 }
 
-// Groups of kWords words from position `at` while that many remain; then,
-// when the array holds at least kWords, its last kWords once, leaving out the
-// words already compared. True when that settles the search, with `found`
-// the position or -1; false when the array is too short for such a group and
-// `at` is where a smaller one goes on. Nothing outside the array is read.
+// The last kWords words of the array, less those before `range.from`: the
+// position of the first equal one, or -1.
+// REQUIRES: count - kWords <= from < count.
 template <class Isa, int kWords>
-TROVIK_INLINE bool ScanGroups(const unsigned *words, int count, const typename Isa::Probe &probe,
-                              int &at, int &found) {
-  for (; count - at >= kWords; at += kWords) {
-    auto equal = Isa::Match(words + at, probe, Words<kWords>());
-    if (equal.any()) {
-      found = at + equal.First();
-      return true;
-    }
-  }
-  if (at == count) {
-    found = -1;
-    return true;
-  }
-  if (count < kWords) return false;
-  int last = count - kWords;
-  auto equal = Isa::Match(words + last, probe, Words<kWords>()).After(at - last);
-  found = equal.any() ? last + equal.First() : -1;
-  return true;
+TROVIK_INLINE int FindInLast(const WordRange &range, const typename Isa::Probe &probe) {
+  int last = range.count - kWords;
+  auto equal = Isa::Match(range.words + last, probe, Words<kWords>()).After(range.from - last);
+  return equal.any() ? last + equal.First() : -1;
 }
 
-// The same search with the vector compares of `Isa`: by sixteen words, and
-// an array of fewer by eight, then four, then word by word. A store of up to
-// sixteen keys costs one or two compares.
+// A search with fewer than eight words left from `at`: the array's last
+// eight once where it has as many, else groups of four and the last four,
+// and below four words the plain loop.
+template <class Isa>
+TROVIK_INLINE int FindInFew(const WordRange &range, const typename Isa::Probe &probe,
+                            unsigned value) {
+  const unsigned *words = range.words;
+  int count = range.count;
+  int at = range.from;
+  if (at == count) return -1;
+  if (count >= 8) return FindInLast<Isa, 8>(range, probe);
+  if (count - at >= 4) {
+    auto equal = Isa::Match(words + at, probe, Words<4>());
+    if (equal.any()) return at + equal.First();
+    at += 4;
+    if (at == count) return -1;
+  }
+  if (count >= 4) return FindInLast<Isa, 4>(WordRange{words, count, at}, probe);
+  return FindPlain(WordRange{words, count, at}, value);
+}
+
+// The search after the first eight words, at least one word left: 64 words
+// a step, then what is left of them, under 64 words, by groups of 32 and 16
+// and the array's last sixteen (or eight) once, leaving out the words
+// already compared. Nothing outside the array is read.
+//
+// Out of line: its loop takes registers (on x64 Windows, vector registers a
+// callee saves) that a search the first group settles would otherwise save
+// and restore on every call. The range by value: two registers where the
+// calling convention allows.
+//
+// A step is the compares and little else: sixteen loads and compares, the
+// masks of four groups of sixteen, one branch for all of them and the loop's
+// own two to five instructions, however a compiler counts. With a step of
+// sixteen words (18 instructions, a fifth of them the counting), the same
+// instructions took 3 cycles a step in some builds and 4 in others, by where
+// the loop happened to lie: 32 or 42 ns for the last of 512 keys among GCC
+// and Clang at -O2, -O3 and -Os and the 64-bit DLL, with nothing in the code
+// to tell them apart. At 64 words a step, the compares set the pace and the
+// builds stay within about a tenth of each other (docs/performance.md).
+template <class Isa>
+TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(WordRange range, unsigned value) {
+  const typename Isa::Probe probe(value);
+  const unsigned *words = range.words;
+  int count = range.count;
+  int at = range.from;
+  const unsigned *step = words + at;
+  const unsigned *stop = step + ((count - at) & ~63);
+  for (; step != stop; step += 64) {
+    auto low = Isa::Match(step, probe, Words<32>());
+    auto high = Isa::Match(step + 32, probe, Words<32>());
+    MaskPair<decltype(low)> equal{low, high};
+    static_assert(decltype(equal)::kSize == 64, "a step is its 64 words");
+    if (__builtin_expect(equal.any(), 0)) return static_cast<int>(step - words) + equal.First();
+  }
+  at = static_cast<int>(stop - words);
+  if (count - at >= 32) {
+    auto equal = Isa::Match(words + at, probe, Words<32>());
+    if (equal.any()) return at + equal.First();
+    at += 32;
+  }
+  if (count - at >= 16) {
+    auto equal = Isa::Match(words + at, probe, Words<16>());
+    if (equal.any()) return at + equal.First();
+    at += 16;
+  }
+  if (at == count) return -1;
+  // At least eight words lie before `at`.
+  if (count >= 16) return FindInLast<Isa, 16>(WordRange{words, count, at}, probe);
+  return FindInLast<Isa, 8>(WordRange{words, count, at}, probe);
+}
+
+// The same search with the vector compares of `Isa`. The first eight words
+// on their own, in line: a store of up to eight keys, most tables, costs one
+// compare, no loop and no call.
 template <class Isa>
 TROVIK_INLINE int FindVector(const WordRange &range, unsigned value) {
   const typename Isa::Probe probe(value);
   const unsigned *words = range.words;
   int count = range.count;
   int at = range.from;
-  int found;
-  if (ScanGroups<Isa, 16>(words, count, probe, at, found)) return found;
-  if (ScanGroups<Isa, 8>(words, count, probe, at, found)) return found;
-  if (ScanGroups<Isa, 4>(words, count, probe, at, found)) return found;
-  return FindPlain(WordRange{words, count, at}, value);
+  if (count - at < 8) return FindInFew<Isa>(range, probe, value);
+  auto first = Isa::Match(words + at, probe, Words<8>());
+  if (first.any()) return at + first.First();
+  if (count - at == 8) return -1;
+  return FindInBulk<Isa>(WordRange{words, count, at + 8}, value);
 }
 
 // What the stores use: the vector scan where there is one.

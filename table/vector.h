@@ -1,7 +1,7 @@
-// The vector code of the table: the compares behind the scans (sixteen, eight
-// or four 32-bit words compared with one value at once, giving a bit mask of
-// the words that are equal) and the writer of the index of entry pairs
-// (WriteEntryPairs). One type per instruction set, each with the same
+// The vector code of the table: the compares behind the scans (32, sixteen,
+// eight or four 32-bit words compared with one value at once, giving a bit
+// mask of the words that are equal) and the writer of the index of entry
+// pairs (WriteEntryPairs). One type per instruction set, each with the same
 // members; the scan in table/scan.h is written once over them. The only file
 // that includes the compiler's intrinsic headers.
 //
@@ -40,7 +40,10 @@ class BitMask {
  public:
   static_assert((kWords << kShift) <= static_cast<int>(8 * sizeof(Bits)), "mask too narrow");
 
+  static constexpr int kSize = kWords;
+
   TROVIK_INLINE explicit BitMask(Bits bits) : bits_(bits) {}
+  TROVIK_INLINE Bits bits() const { return bits_; }
   TROVIK_INLINE bool any() const { return bits_ != 0; }
   // The first equal word. REQUIRES: any().
   TROVIK_INLINE int First() const { return TrailingZeros(bits_) >> kShift; }
@@ -51,6 +54,24 @@ class BitMask {
 
  private:
   Bits bits_;
+};
+
+// The equal words among twice kWords words, as two masks of kWords: where a
+// target's mask of one group already fills its widest word. Built as
+// {low, high}.
+template <class Mask>
+struct MaskPair {
+  static constexpr int kSize = 2 * Mask::kSize;
+
+  // One branch for both.
+  TROVIK_INLINE bool any() const {
+    return (static_cast<int>(low.any()) | static_cast<int>(high.any())) != 0;
+  }
+  // REQUIRES: any().
+  TROVIK_INLINE int First() const { return low.any() ? low.First() : Mask::kSize + high.First(); }
+
+  Mask low;
+  Mask high;
 };
 
 // Names a group size for the Match overloads below.
@@ -95,6 +116,15 @@ struct Sse2 {
                                                      Words<4>) {
     __m128 lanes = _mm_castsi128_ps(Equal(words, probe));
     return BitMask<unsigned, 4, 0>(static_cast<unsigned>(_mm_movemask_ps(lanes)));
+  }
+
+  // Bit j: words[j] is equal; two masks of sixteen, the second shifted above
+  // the first.
+  TROVIK_INLINE static BitMask<unsigned, 32, 0> Match(const unsigned *words, const Probe &probe,
+                                                      Words<32>) {
+    unsigned low = Match(words, probe, Words<16>()).bits();
+    unsigned high = Match(words + 16, probe, Words<16>()).bits();
+    return BitMask<unsigned, 32, 0>(low | high << 16);
   }
 
   TROVIK_INLINE static unsigned MoveMask(__m128i bytes) {
@@ -144,6 +174,13 @@ struct Neon {
                                                                const Probe &probe, Words<4>) {
     uint16x4_t halves = vmovn_u32(Equal(words, probe));
     return BitMask<unsigned long long, 4, 4>(vget_lane_u64(vreinterpret_u64_u16(halves), 0));
+  }
+
+  // Sixteen words fill a 64-bit mask here, so 32 make two.
+  TROVIK_INLINE static MaskPair<BitMask<unsigned long long, 16, 2> > Match(const unsigned *words,
+                                                                           const Probe &probe,
+                                                                           Words<32>) {
+    return {Match(words, probe, Words<16>()), Match(words + 16, probe, Words<16>())};
   }
 
   TROVIK_INLINE static unsigned long long Narrow(uint16x8_t halves) {

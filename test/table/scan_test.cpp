@@ -1,7 +1,8 @@
 // The word scan behind every key search, run for each way this target can
 // scan (the plain loop, the vector code it has, and the one the stores use)
 // over the same cases: every position and every tail length an array of up
-// to 40 words has, scans that start part way, the first of equal words, and
+// to 136 words has (the first group of eight, two steps of 64 and every
+// rest after one), scans that start part way, the first of equal words, and
 // the extreme values. Then the string scan over a string store's key block:
 // fingerprints first, the bytes deciding.
 
@@ -57,7 +58,9 @@ std::vector<unsigned> Words(int count) {
   return words;
 }
 
-const int kLongest = 40;
+const int kLongest = 136;
+// Key blocks up to the first group and the rest after it.
+const int kLongestBlock = 40;
 
 TEST_P(ScanTest, AbsentWordIsMinusOneAtEveryLength) {
   for (int count = 0; count <= kLongest; ++count) {
@@ -157,7 +160,7 @@ std::vector<std::string> Numbered(int count) {
 }
 
 TEST(StringScan, FindsEveryKeyOfACommonPrefixAtEveryLength) {
-  for (int count = 0; count <= kLongest; ++count) {
+  for (int count = 0; count <= kLongestBlock; ++count) {
     std::vector<std::string> keys = Numbered(count);
     KeyBlock block(keys);
     for (int at = 0; at < count; ++at) EXPECT_EQ(block.Find(keys[static_cast<size_t>(at)]), at);
@@ -222,7 +225,7 @@ TEST(StringScan, EqualFingerprintsAreToldApartByTheBytes) {
   EXPECT_EQ(apart.Find(second), 3);
   KeyBlock onlyFirst({first, "other"});
   EXPECT_EQ(onlyFirst.Find(second), -1);
-  for (int count = 2; count <= kLongest; ++count) {
+  for (int count = 2; count <= kLongestBlock; ++count) {
     for (int at = 0; at + 1 < count; ++at) {
       std::vector<std::string> keys = Numbered(count);
       keys[static_cast<size_t>(at)] = first;
