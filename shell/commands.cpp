@@ -21,7 +21,7 @@ const char kHelp[] =
     "  keys            list the integer keys, then the string keys\n"
     "  count           count the entries\n"
     "  help            show this\n"
-    "  quit            leave (so does end of input)\n";
+    "  quit, exit      leave (so does end of input)\n";
 
 // A key as stored: `007` is the integer 7.
 std::string KeyText(const Token &key) {

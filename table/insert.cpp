@@ -5,19 +5,8 @@
 #include "platform/question.h"
 #include "table/fields.h"
 
-namespace {
-
-// Windows-1251 bytes of "Ключ уже существует, заменить значение?" and
-// "Заполнение", handed to the platform as they are.
-const char kReplaceText[] =
-    "\xCA\xEB\xFE\xF7 \xF3\xE6\xE5 \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2, "
-    "\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5?";
-const char kReplaceCaption[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
-
-}  // namespace
-
 bool CTrovik::Procedures::ConfirmReplace() {
-  return trovik::AskYesNo(kReplaceText, kReplaceCaption);
+  return trovik::AskYesNo(trovik::words::kTextCp1251.bytes, trovik::words::kCaptionCp1251.bytes);
 }
 
 void CTrovik::SetValue(int key, int value) { Procedures::Insert<int, int>(*this, key, value); }

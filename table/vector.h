@@ -6,19 +6,23 @@
 // that includes the compiler's intrinsic headers.
 //
 // TROVIK_VECTOR_ISA names the type this target uses; it stays undefined where
-// there is none (or TROVIK_PLAIN_SCAN asks for none), and the scan is then a
-// plain loop.
+// there is none, or where the build's option TROVIK_VECTOR_SCAN is OFF (which
+// defines the macro of the same name as 0), and the scan is then a plain loop.
 
 #ifndef TROVIK_TABLE_VECTOR_H
 #define TROVIK_TABLE_VECTOR_H
 
 #include "table/bytes.h"
 
-#if !defined(TROVIK_PLAIN_SCAN) && defined(__SSE2__)
+#if !defined(TROVIK_VECTOR_SCAN)
+#define TROVIK_VECTOR_SCAN 1
+#endif
+
+#if TROVIK_VECTOR_SCAN && defined(__SSE2__)
 #define TROVIK_VECTOR_SSE2 1
 #include <emmintrin.h>
 #define TROVIK_VECTOR_ISA ::trovik::Sse2
-#elif !defined(TROVIK_PLAIN_SCAN) && defined(__aarch64__)
+#elif TROVIK_VECTOR_SCAN && defined(__aarch64__)
 #define TROVIK_VECTOR_NEON 1
 #include <arm_neon.h>
 #define TROVIK_VECTOR_ISA ::trovik::Neon

@@ -1,54 +1,22 @@
-// The table's question as tests expect it: written once, in UTF-8, with the
-// Windows-1251 bytes the table hands the platform derived from it at compile
-// time, so that the Windows hosts, which have no C runtime, hold them as
-// constants too.
+// The table's question as tests expect it, spelled here apart from the
+// product's own words (platform/words.h), so that the tests check those: what
+// the person reads in UTF-8, and the Windows-1251 bytes the table hands the
+// platform, written out byte by byte.
 
 #ifndef TROVIK_TEST_COMMON_QUESTION_TEXT_H
 #define TROVIK_TEST_COMMON_QUESTION_TEXT_H
 
-#include <stddef.h>
-
 namespace trovik::test {
-
-// Stops a constant evaluation at a character Windows-1251 has no place for
-// here; never defined.
-char NotCyrillic();
-
-// The Windows-1251 bytes of Russian text in UTF-8: ASCII as it is, А to я
-// (U+0410 to U+044F) from 0xC0 on, Ё and ё at 0xA8 and 0xB8. NUL-terminated.
-// Spelled out rather than asked of iconv, whose converters a cross-built C
-// library (the AArch64 tests under qemu) does not have.
-template <size_t kSize>
-struct Cp1251 {
-  char bytes[kSize] = {};
-
-  constexpr explicit Cp1251(const char (&utf8)[kSize]) {
-    size_t out = 0;
-    for (size_t i = 0; utf8[i] != '\0'; ++i) {
-      auto lead = static_cast<unsigned char>(utf8[i]);
-      if (lead < 0x80) {
-        bytes[out++] = static_cast<char>(lead);
-        continue;
-      }
-      auto next = static_cast<unsigned char>(utf8[i + 1]);
-      unsigned code = (lead & 0x1Fu) << 6 | (next & 0x3Fu);
-      bytes[out++] = (lead & 0xE0) != 0xC0 || (next & 0xC0) != 0x80 ? NotCyrillic()
-                     : code >= 0x410 && code <= 0x44F ? static_cast<char>(0xC0 + (code - 0x410))
-                     : code == 0x401                  ? '\xA8'
-                     : code == 0x451                  ? '\xB8'
-                                                      : NotCyrillic();
-      ++i;
-    }
-  }
-};
 
 // What the person reads.
 inline constexpr char kQuestionUtf8[] = "Ключ уже существует, заменить значение?";
 inline constexpr char kCaptionUtf8[] = "Заполнение";
 
 // What the table hands over.
-inline constexpr Cp1251 kQuestionCp1251(kQuestionUtf8);
-inline constexpr Cp1251 kCaptionCp1251(kCaptionUtf8);
+inline constexpr char kQuestionCp1251[] =
+    "\xCA\xEB\xFE\xF7 \xF3\xE6\xE5 \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2, "
+    "\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5?";
+inline constexpr char kCaptionCp1251[] = "\xC7\xE0\xEF\xEE\xEB\xED\xE5\xED\xE8\xE5";
 
 }  // namespace trovik::test
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/ask.h"
+#include "platform/words.h"
 #include "test/common/question_text.h"
 #include "test/question/child.h"
 #include "test/question/wrapped_libc.h"
@@ -76,7 +77,7 @@ struct ChildEnds {
   setenv("LC_ALL", "C.UTF-8", 1);
   std::bitset<1024> before = OpenDescriptors();
   WatchAllocations(failAllocation);
-  Answer answer = trovik::AskOnDesktop(trovik::Question{kText.bytes, kCaptionCp1251.bytes});
+  Answer answer = trovik::AskOnDesktop(trovik::Question{kText.bytes, kCaptionCp1251});
   StopWatching();
   DesktopReport result;
   result.answer = answer;

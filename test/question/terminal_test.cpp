@@ -25,6 +25,7 @@
 
 #include "platform/posix/answer_word.h"
 #include "platform/posix/ask.h"
+#include "platform/words.h"
 #include "platform/posix/codeset.h"
 #include "test/common/question_text.h"
 #include "test/question/pty_question.h"
@@ -37,7 +38,7 @@ using trovik::Answer;
 
 // Windows-1251, as the table passes them, and as the terminal must show them.
 constexpr Cp1251 kText("Заменить?");
-const char *const kCaption = kCaptionCp1251.bytes;
+const char *const kCaption = kCaptionCp1251;
 const std::string kShownQuestion = "\r\nЗаполнение\r\nЗаменить? [Да/нет] ";
 const std::string kPrompt = " [Да/нет] ";
 const std::string kAgain = "Да или нет? ";

@@ -19,6 +19,7 @@ printf 'count\n' >--help
 printf 'set 9 9\nyes\n' >other.in  # what standard input carries where FILE is read
 
 printf 'bogus\nquit\nset 1 1\n' >quit.in
+printf 'set 1 1\nexit\nset 2 2\n' >exit.in
 printf '\xEF\xBB\xBFset 1 1\nget 1\n' >marked.in
 printf 'get 1\n\xEF\xBB\xBFset 1 1\n' >marked-later.in
 mkdir directory
@@ -82,6 +83,7 @@ expect "- is standard input" 1 '^1 = 1' '^error: unknown command' failing.in -
 expect "after --, an argument is a FILE" 0 '^0 entries' '^$' /dev/null -- --help
 expect "quit ends FILE; the status still tells of the failure" 1 '^$' '^quit\.in:1: error' \
   /dev/null quit.in
+expect "exit ends FILE as quit does" 0 '^1 = 1 \(int\)$' '^$' /dev/null exit.in
 expect "a FILE that cannot be opened" 2 '^$' \
   '^trovik-shell: cannot open missing\.in: No such file or directory$' /dev/null missing.in
 expect "a FILE that cannot be read" 2 '^$' \

@@ -31,12 +31,12 @@ std::size_t PendingAnswers() { return TheScript().answers.size(); }
 int UnscriptedQuestions() { return TheScript().unscripted; }
 
 const std::string &ExpectedText() {
-  static const std::string text = kQuestionCp1251.bytes;
+  static const std::string text = kQuestionCp1251;
   return text;
 }
 
 const std::string &ExpectedCaption() {
-  static const std::string caption = kCaptionCp1251.bytes;
+  static const std::string caption = kCaptionCp1251;
   return caption;
 }
 

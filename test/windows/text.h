@@ -8,8 +8,8 @@
 namespace trovik::test::windows {
 
 // The question as the table hands it over, in Windows-1251 bytes.
-inline constexpr const char *kQuestion = kQuestionCp1251.bytes;
-inline constexpr const char *kCaption = kCaptionCp1251.bytes;
+inline constexpr const char *kQuestion = kQuestionCp1251;
+inline constexpr const char *kCaption = kCaptionCp1251;
 
 // What the person reads, under every code page.
 inline constexpr wchar_t kQuestionRead[] = L"Ключ уже существует, заменить значение?";
