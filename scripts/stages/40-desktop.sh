@@ -8,7 +8,7 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 cd "$TROVIK_ROOT"
 
-need_packages xvfb xdotool x11-utils xauth weston libgtk-3-dev libx11-dev python3 locales \
+need_packages xvfb xdotool x11-utils xauth openbox weston libgtk-3-dev libx11-dev python3 locales \
   dbus-daemon dbus-x11 at-spi2-core python3-pyatspi libcap2-bin zenity
 # The desktop preset requires the integration tests: configuring fails,
 # rather than leaving a test out, if a tool is missing.

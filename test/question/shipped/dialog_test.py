@@ -19,7 +19,8 @@ import unittest
 
 import processes
 from dialog_program import DialogProgram
-from displays import DeadX11Display, Proxy, RuntimeDirectory, Weston, X11Proxy, XvfbWithCookie
+from displays import (DeadX11Display, OtherWindow, Proxy, RuntimeDirectory, Weston, X11Proxy,
+                      XvfbWithCookie)
 from harness import (CAPTION, CONSENTED, HOST_INPUT, PROMPT, REFUSED, TEXT, WAIT, Host, Xvfb,
                      host_environment, path_from_env, wrapped)
 
@@ -40,13 +41,58 @@ def dialog_environment(runtime, **changes):
                                **changes})
 
 
+def dialog_reports(host, program):
+    """The reports the host has read from its dialog `program` so far, each
+    with the time it read it (time.monotonic(): CLOCK_MONOTONIC, as the
+    host's)."""
+    return [(report, float(at) / 1000) for report, at in re.findall(
+        rf"^dialog {program} report (\S) at ([\d.]+)$", host.stderr(), re.M)]
+
+
+def next_report(host, program, wanted, since):
+    """The time of `program`'s first report of `wanted` read after `since`;
+    None if the program ends first."""
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        for report, at in dialog_reports(host, program):
+            if report in wanted and at > since:
+                return at
+        if not processes.alive(program):
+            return None
+        time.sleep(0.02)
+    raise AssertionError(f"no report {wanted!r} after {since}; stderr {host.stderr()!r}")
+
+
+def window_program(xvfb, window):
+    return int(xvfb.run("xdotool", "getwindowpid", window))
+
+
+def when_taken(xvfb, window, host, keys, since):
+    """Types `keys` once the dialog's answers are taken after `since`, and
+    again at each time they are taken once more, should they have been held
+    again before the keys came (a focus event the dialog read late), until
+    the program has ended: when the keys that answered were typed."""
+    program = window_program(xvfb, window)
+    while (taken := next_report(host, program, "R", since)) is not None:
+        typed = time.monotonic()
+        xvfb.run("xdotool", "key", *keys)
+        since = taken
+        if next_report(host, program, "H", since) is None:
+            return typed
+    raise AssertionError(f"the dialog ended unanswered; stderr {host.stderr()!r}")
+
+
 def press(*keys):
-    """Keys typed into the dialog's window, focused first: GTK 3 ignores the
-    synthetic events of `xdotool key --window`."""
-    return lambda xvfb, window: xvfb.run("xdotool", "windowfocus", "--sync", window, "key", *keys)
+    """Keys typed into the dialog's window, focused first (GTK 3 ignores the
+    synthetic events of `xdotool key --window`), once its answers are taken."""
+    def answer(xvfb, window, host):
+        since = time.monotonic()
+        xvfb.run("xdotool", "windowfocus", "--sync", window)
+        when_taken(xvfb, window, host, keys, since)
+    return answer
 
 
-def close(xvfb, window):
+def close(xvfb, window, host):
     xvfb.run(path_from_env("TROVIK_CLOSE_WINDOW"), window)
 
 
@@ -115,7 +161,7 @@ class DialogTest(unittest.TestCase):
         """The dialog of a host run with `host_args`, answered by `answer`,
         leaves `outcome`, and the terminal is not asked as well."""
         with self.shown_dialog(host_args, **changes) as (host, window):
-            answer(self.xvfb, window)
+            answer(self.xvfb, window, host)
             self.assert_host_ended_with(host, outcome)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
@@ -154,7 +200,7 @@ class Dialog(DialogTest):
             program, _ = processes.dialog_group(host.process.pid, WAIT)
             with open(f"/proc/{program}/maps") as maps:
                 libraries = {line.split()[-1].rsplit("/", 1)[-1] for line in maps if ".so" in line}
-            press("Escape")(self.xvfb, window)
+            press("Escape")(self.xvfb, window, host)
             self.assert_host_ended_with(host, REFUSED)
         self.assertIn('WM_CLASS(STRING) = "trovik-dialog", "Trovik-dialog"', properties)
         self.assertIn(f'_NET_WM_NAME(UTF8_STRING) = "{TITLE}"', properties)
@@ -254,6 +300,98 @@ class UnderAWindowManager(DialogTest):
               f"{time.monotonic() - started:.1f} s")
 
 
+class Openbox:
+    """openbox managing the display, as window managers do: each new window
+    focused, windows always on top kept above the others."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def __enter__(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + WAIT
+        # In charge once it names its check window on the root window.
+        while "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                text=True, timeout=WAIT).stdout:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("openbox did not start")
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait()
+
+
+class UnderAFocusingWindowManager(DialogTest):
+    """Under openbox, which focuses the dialog as it appears: keys typed into
+    another window as the dialog appears, or as it regains the focus, never
+    answer it; a window that is always on top does not hide it."""
+
+    def setUp(self):
+        super().setUp()
+        self.enter(Openbox(self.xvfb.display))
+
+    def active(self):
+        return int(self.xvfb.run("xdotool", "getactivewindow"))
+
+    def test_keys_typed_elsewhere_as_the_dialog_appears(self):
+        editor = self.enter(OtherWindow(self.xvfb.display))
+        self.xvfb.run("xdotool", "windowactivate", "--sync", editor.window)
+        with Host(self.environment(), command=wrapped("TROVIK_HOST")) as host:
+            # Return after Return, as a person typing lines into the editor,
+            # until the manager has given the dialog the focus, and a few
+            # more, which reach the dialog.
+            window = None
+            reached_dialog = 0
+            while reached_dialog < 5:
+                self.xvfb.run("xdotool", "key", "Return")
+                if window is None and TITLE in self.xvfb.run("xwininfo", "-root", "-tree"):
+                    window = self.xvfb.viewable_window(TITLE, host)
+                if window is not None and self.active() == int(window, 16):
+                    reached_dialog += 1
+                self.assertIsNone(host.process.poll(), "a key meant for the editor answered")
+            last_key = time.monotonic()
+            self.assertGreater(editor.keys(), 0, "no key reached the editor")
+            program = window_program(self.xvfb, window)
+            answered = when_taken(self.xvfb, window, host, ["Escape"], last_key)
+            self.assert_host_ended_with(host, REFUSED)
+            reports = dict(reversed(dialog_reports(host, program)))
+        print(f"\n  {editor.keys()} keys reached the editor, 5 the dialog; answers taken "
+              f"{(reports['R'] - last_key) * 1000:.0f} ms after the last key, the answer "
+              f"{(answered - reports['S']) * 1000:.0f} ms after the dialog was shown")
+
+    def test_keys_as_the_dialog_regains_the_focus(self):
+        editor = self.enter(OtherWindow(self.xvfb.display))
+        with self.shown_dialog() as (host, window):
+            program = window_program(self.xvfb, window)
+            shown = next_report(host, program, "S", 0)
+            taken = next_report(host, program, "R", shown)
+            print(f"\n  the first key that answers can come {(taken - shown) * 1000:.0f} ms "
+                  "after the dialog was shown")
+            self.xvfb.run("xdotool", "windowactivate", "--sync", editor.window)
+            self.xvfb.run("xdotool", "windowactivate", "--sync", window, "key", "Return")
+            self.assertIsNotNone(next_report(host, program, "H", taken), "not held on focus")
+            when_taken(self.xvfb, window, host, ["Escape"], taken)
+            self.assert_host_ended_with(host, REFUSED)
+
+    def test_above_a_window_that_is_always_on_top(self):
+        above = self.enter(OtherWindow(self.xvfb.display, above=True))
+        with self.shown_dialog() as (host, window):
+            stacking = self.xvfb.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+            ids = [int(word.rstrip(","), 16) for word in stacking.split("#")[1].split()]
+            self.assertIn("_NET_WM_STATE_ABOVE",
+                          self.xvfb.run("xprop", "-id", window, "_NET_WM_STATE"))
+            self.assertGreater(ids.index(int(window, 16)), ids.index(int(above.window, 16)),
+                               "the dialog is under the window that is always on top")
+            # Not obscured, its answers are taken.
+            press("Return")(self.xvfb, window, host)
+            self.assert_host_ended_with(host, CONSENTED)
+
+
 class DialogInRealHosts(DialogTest):
     """The dialog where real hosts put it: with threads, with signals and
     children of their own, with a display that breaks or freezes, with
@@ -281,7 +419,7 @@ class DialogInRealHosts(DialogTest):
             for _ in range(5):
                 host.process.send_signal(signal.SIGUSR1)
                 time.sleep(0.05)
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
@@ -290,8 +428,8 @@ class DialogInRealHosts(DialogTest):
         # thread that asked: one consents, the other refuses.
         with self.shown_dialog(["--ask-on-a-thread"]) as (host, first):
             second = self.xvfb.viewable_window(TITLE, host, besides=[first])
-            press("Return")(self.xvfb, first)
-            press("Escape")(self.xvfb, second)
+            press("Return")(self.xvfb, first, host)
+            press("Escape")(self.xvfb, second, host)
             output = host.finish()
             own = CONSENTED if CONSENTED in output else REFUSED
             self.assert_host_ended_with(host, own)
@@ -388,7 +526,7 @@ class DialogInRealHosts(DialogTest):
             self.assertEqual(int(masks["SigBlk"], 16), 0, "signals blocked")
             # GTK ignores SIGPIPE itself; SIGHUP it leaves alone.
             self.assertEqual(int(masks["SigIgn"], 16) & 1 << signal.SIGHUP - 1, 0, "SIGHUP ignored")
-            press("Escape")(self.xvfb, window)
+            press("Escape")(self.xvfb, window, host)
             self.assert_host_ended_with(host, REFUSED)
 
 
@@ -426,7 +564,7 @@ class TheWait(DialogTest):
                 time.sleep(0.02)
             held = {identity for _, identity in processes.open_files(child).values()}
             self.assertNotIn(pipe, held)
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
 
     def test_answer_written_as_the_program_ends(self):
@@ -435,7 +573,7 @@ class TheWait(DialogTest):
         for name, args in (("with a pidfd", ["--answer-as-the-program-ends"]),
                            ("without a pidfd", ["--answer-as-the-program-ends", "--without-pidfd"])):
             with self.subTest(name), self.shown_dialog(args) as (host, window):
-                press("Return")(self.xvfb, window)
+                press("Return")(self.xvfb, window, host)
                 self.assert_host_ended_with(host, CONSENTED)
                 self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
                 self.assertIn("answer seen after the program's end: yes\n", host.stderr())
@@ -451,7 +589,7 @@ class TheWait(DialogTest):
         with self.shown_dialog(["--cancel-asking-thread"]) as (host, window):
             host.process.send_signal(signal.SIGUSR2)
             time.sleep(0.2)  # time for a cancellation that did not wait to act
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
             self.assertIn("asking thread cancelled\n", host.stderr())
             self.assertIn("descriptors as before\n", host.stderr())
@@ -508,9 +646,15 @@ class Accessibility(DialogTest):
                 self.assertNotIn("is default", buttons[NO]["states"])
                 if display == "X11":  # a headless compositor has no keyboard to focus
                     self.assertIn("focused", buttons[YES]["states"])
+                    # Held, covered by another window: neither button is
+                    # sensitive, and the click of each (Да first) does
+                    # nothing: the answer is that of the press after.
+                    for name, held in report["held"].items():
+                        self.assertNotIn("sensitive", held["states"], name)
                 self.assertIn(outcome + "\n", report["output"])
                 self.assertFalse(report["terminal"], "the terminal was asked as well")
-                print(f"\n  {display}: found in AT-SPI after {report['found_after']:.2f} s: "
+                print(f"\n  {display}: held {report['held']}; found in AT-SPI after "
+                      f"{report['found_after']:.2f} s: "
                       f"{report['role']} {report['name']!r}, states {report['states']}, icons "
                       f"{report['icons']}, texts "
                       f"{report['texts']}, buttons "
@@ -654,7 +798,7 @@ class SlowAndStalledDisplays(DialogTest):
             started = time.monotonic()
             with self.shown_dialog(DISPLAY=slow.name) as (host, window):
                 shown_after = time.monotonic() - started
-                press("Return")(self.xvfb, window)
+                press("Return")(self.xvfb, window, host)
                 self.assert_host_ended_with(host, CONSENTED)
         print(f"\n  X11 at a 50 ms round trip: the dialog shown {shown_after:.1f} s after the "
               "host started")
@@ -744,6 +888,81 @@ class RecordingCopy:
         self._directory.cleanup()
 
 
+class FakeProgramCopy:
+    """A copy of the installed library in a scratch directory, with a shell
+    script `body` where it finds its program: a dialog program that does not
+    follow the protocol (descriptor 3 is its end of the answer pipe). Its pid
+    is `program()` once it has started."""
+
+    def __init__(self, body):
+        self.body = body
+
+    def __enter__(self):
+        self._directory = tempfile.TemporaryDirectory()
+        libdir = path_from_env("TROVIK_INSTALLED_LIBDIR")
+        self.libdir = os.path.join(self._directory.name, "lib")
+        program = os.path.normpath(os.path.join(
+            self.libdir, os.path.relpath(path_from_env("TROVIK_INSTALLED_DIALOG"), libdir)))
+        os.makedirs(self.libdir)
+        os.makedirs(os.path.dirname(program))
+        shutil.copy(os.path.join(libdir, "libtrovik.so.1"), self.libdir)
+        self._pid = os.path.join(self._directory.name, "pid")
+        RecordingCopy.write_script(program, f'echo $$ >"{self._pid}"\n' + self.body)
+        return self
+
+    def program(self):
+        with open(self._pid) as pid:
+            return int(pid.read())
+
+    def __exit__(self, *exc):
+        self._directory.cleanup()
+
+
+class MisbehavingPrograms(DialogTest):
+    """Whatever the program does, SetValue returns: a report out of order or
+    unknown, more bytes than the protocol has, or an end of input before the
+    answer ends the program's whole group at once and the terminal asks; an
+    answer is taken, and a program that lingers after it is ended after a
+    grace of a second."""
+
+    # A child of the script stands for whatever a program leaves running:
+    # it must end with the program's group.
+    CASES = [
+        ("floods the pipe with bytes it has no report for",
+         "printf CS >&3; cat /dev/zero >&3; sleep 1000", "terminal"),
+        ("answers and goes on writing", "printf CSRYY >&3; yes Y >&3; sleep 1000", "terminal"),
+        ("writes garbage", "printf CS? >&3; sleep 1000", "terminal"),
+        ("answers Y before S", "printf CY >&3; sleep 1000", "terminal"),
+        ("answers Y while its answers are held", "printf CSY >&3; sleep 1000", "terminal"),
+        ("takes answers twice", "printf CSRR >&3; sleep 1000", "terminal"),
+        ("closes its end and stays alive", "printf CS >&3; exec 3>&-; sleep 1000", "terminal"),
+        ("answers, then lingers", "printf CSRY >&3; sleep 1000", CONSENTED),
+        ("refuses, then lingers with its end closed",
+         "printf CSN >&3; exec 3>&-; sleep 1000", REFUSED),
+    ]
+
+    def test_misbehaving_programs(self):
+        for name, body, outcome in self.CASES:
+            with self.subTest(name), FakeProgramCopy("exec 0<&-\n" + body) as copy:
+                env = self.environment(LD_LIBRARY_PATH=copy.libdir)
+                started = time.monotonic()
+                with Host(env) as host:
+                    if outcome == "terminal":
+                        host.wait_for_screen(PROMPT)
+                        held = time.monotonic() - started
+                        host.type(b"n\n")
+                        self.assert_host_ended_with(host, REFUSED)
+                    else:
+                        self.assert_host_ended_with(host, outcome)
+                        held = time.monotonic() - started
+                        self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+                    program = copy.program()
+                self.assertEqual([pid for pid in processes.all_pids() if processes.alive(pid)
+                                  and (processes.status(pid) or (0, 0, 0, 0))[3] == program],
+                                 [], "a process of the program's group was left")
+                print(f"\n  a program that {name}: SetValue held {held * 1000:.0f} ms")
+
+
 class Privileges(DialogTest):
     """A host with privileges its caller lacks never starts the program, and
     nothing the caller's environment names is run or loaded: the terminal
@@ -828,7 +1047,7 @@ class WhereTheProgramIs(DialogTest):
             window = self.xvfb.viewable_window(TITLE, host)
             pid, _ = processes.dialog_group(host.process.pid, WAIT)
             self.assertEqual(os.readlink(f"/proc/{pid}/exe"), program)
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             output = host.finish()
             self.assertEqual(host.process.returncode, 0, host.stderr())
             self.assertIn("asking\n" + CONSENTED + "\n", output)
@@ -917,7 +1136,7 @@ class InstalledTree(DialogTest):
             window = self.xvfb.viewable_window(TITLE, host)
             pid, _ = processes.dialog_group(host.process.pid, WAIT)
             self.assertEqual(os.readlink(f"/proc/{pid}/exe"), program)
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assertIn("value 2\n", host.finish())
 
         os.rename(prefix, moved)
@@ -926,7 +1145,7 @@ class InstalledTree(DialogTest):
             pid, _ = processes.dialog_group(host.process.pid, WAIT)
             self.assertEqual(os.readlink(f"/proc/{pid}/exe"),
                              os.path.join(moved, "libexec/trovik/trovik-dialog"))
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
 
 
