@@ -8,6 +8,7 @@ import contextlib
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -101,6 +102,9 @@ ANSWERS = [
     ("Return", press("Return"), CONSENTED),
     ("space, on the focused Да", press("space"), CONSENTED),
     ("Left to Нет, then space", press("Left", "space"), REFUSED),
+    # Each button's mnemonic, whatever has the focus.
+    ("Left to Нет, then Alt+Д", press("Left", "alt+Cyrillic_de"), CONSENTED),
+    ("Alt+Н", press("alt+Cyrillic_en"), REFUSED),
     ("Escape", press("Escape"), REFUSED),
     ("closing the window", close, REFUSED),
 ]
@@ -197,6 +201,8 @@ class Dialog(DialogTest):
         with self.shown_dialog() as (host, window):
             properties = self.xvfb.run("xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME",
                                        "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE")
+            icon = self.xvfb.run("xprop", "-id", window, "-notype", "-len", "8", "_NET_WM_ICON")
+            geometry = self.xvfb.run("xwininfo", "-id", window)
             program, _ = processes.dialog_group(host.process.pid, WAIT)
             with open(f"/proc/{program}/maps") as maps:
                 libraries = {line.split()[-1].rsplit("/", 1)[-1] for line in maps if ".so" in line}
@@ -206,6 +212,14 @@ class Dialog(DialogTest):
         self.assertIn(f'_NET_WM_NAME(UTF8_STRING) = "{TITLE}"', properties)
         self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", properties)
         self.assertIn("_NET_WM_STATE_MODAL", properties)
+        self.assertIn("_NET_WM_STATE_ABOVE", properties)
+        self.assertRegex(icon, r"^_NET_WM_ICON = \s*Icon \(\d+ x \d+\)")  # the question icon
+        # Centred on the screen (800x600), there being no manager to place it.
+        place = {key: int(value) for key, value in re.findall(
+            r"^\s+(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)$",
+            geometry, re.M)}
+        self.assertLessEqual(abs(place["Absolute upper-left X"] + place["Width"] / 2 - 400), 1)
+        self.assertLessEqual(abs(place["Absolute upper-left Y"] + place["Height"] / 2 - 300), 1)
         # GDK_GL=disable: the GL stack, a dialog's slowest part to load, is not.
         self.assertFalse([name for name in libraries if re.match(r"lib(GL|GLX|EGL)[._]", name)])
 
@@ -223,6 +237,21 @@ class Dialog(DialogTest):
         with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), self.environment(),
                            question) as program:
             list(program.reports(b"S"))
+
+    def test_program_refuses_what_the_library_never_passes(self):
+        # Not exactly a caption and a text, both UTF-8: the program ends at
+        # once, without a report, rather than show something else.
+        cases = [
+            ("a surplus argument", (CAPTION, TEXT, b"more")),
+            ("the caption only", (CAPTION,)),
+            ("a caption that is not UTF-8", (b"\xff" + CAPTION, TEXT)),
+            ("a text that is not UTF-8", (CAPTION, b"\xc0\x80" + TEXT)),
+        ]
+        for name, question in cases:
+            with self.subTest(name), DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"),
+                                                   self.environment(), question) as program:
+                self.assertEqual(program.reports_to_end(), b"")
+                self.assertNotEqual(program.process.wait(timeout=WAIT), 0)
 
     def test_destroyed_window_hands_over_to_terminal(self):
         # xdotool's windowclose destroys the window rather than asking it to
@@ -651,6 +680,9 @@ class Accessibility(DialogTest):
                     # nothing: the answer is that of the press after.
                     for name, held in report["held"].items():
                         self.assertNotIn("sensitive", held["states"], name)
+                    # Nothing focused while held: the default is the dialog's.
+                    self.assertIn("is default", report["held"][YES]["states"])
+                    self.assertNotIn("is default", report["held"][NO]["states"])
                 self.assertIn(outcome + "\n", report["output"])
                 self.assertFalse(report["terminal"], "the terminal was asked as well")
                 print(f"\n  {display}: held {report['held']}; found in AT-SPI after "
@@ -728,6 +760,22 @@ class SessionBus(DialogTest):
             self.assert_nothing_left(f"after dialog {number} on Wayland", servers)
         print(f"\n  without a session bus: no process left after each of {self.QUESTIONS} "
               "questions on X11 and dialogs on Wayland")
+
+    def test_no_accessibility_bus_named_by_the_display(self):
+        # An accessibility bus named on the root window, as a session's bus
+        # launcher names it on X11: without a session bus the program joins
+        # none, not even that one.
+        path = os.path.join(self.runtime, "accessibility-bus")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        listener.bind(path)
+        listener.listen(8)
+        self.xvfb.run("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS",
+                      "unix:path=" + path)
+        self.assert_answered(press("Return"), CONSENTED)
+        # The bridge would have connected as GTK started, before the window.
+        self.assertEqual(select.select([listener], [], [], 0)[0], [],
+                         "the program connected to the accessibility bus")
 
     def test_with_a_session_bus(self):
         report = in_session(self, self.environment(), "questions", str(self.QUESTIONS))
@@ -854,6 +902,7 @@ class RecordingCopy:
             [path_from_env("TROVIK_CXX"), "-std=c++17", "-pthread", "-rdynamic",
              "-I", os.path.join(source, "include"),
              os.path.join(source, "test/question/shipped/host.cpp"),
+             os.path.join(source, "test/question/shipped/dialog_reports.cpp"),
              os.path.join(lib, "libtrovik.so.1"), "-Wl,-rpath," + lib, "-o", self.host],
             check=True, capture_output=True, timeout=WAIT)
         return self
@@ -1104,17 +1153,20 @@ class WhereTheProgramIs(DialogTest):
 class InstalledTree(DialogTest):
     def test_installed_tree_static_plugin_then_moved(self):
         # Debian's layout (lib/<triplet>, libexec) installed. The static
-        # library, linked into a plug-in elsewhere, uses the configured
-        # install path. The tree is then moved: the shared library still
-        # finds its program from where it lies.
+        # library, linked into a plug-in outside the tree, uses the
+        # configured install path. The tree is then moved: the shared
+        # library, and the static one linked into an executable in its bin/
+        # or a plug-in in its libdir, still find the program from where
+        # they lie.
         work = tempfile.TemporaryDirectory()
         self.addCleanup(work.cleanup)
         build, prefix, moved = (os.path.join(work.name, d) for d in ("build", "prefix", "moved"))
         libdir = "lib/x86_64-linux-gnu"
         cmake = path_from_env("TROVIK_CMAKE")
         cxx = path_from_env("TROVIK_CXX")
+        source = path_from_env("TROVIK_SOURCE_DIR")
         for command in (
-                [cmake, "-S", path_from_env("TROVIK_SOURCE_DIR"), "-B", build, "-G", "Ninja",
+                [cmake, "-S", source, "-B", build, "-G", "Ninja",
                  "-DBUILD_TESTING=OFF", "-DTROVIK_BUILD_BENCHMARKS=OFF", "-DCMAKE_BUILD_TYPE=Release",
                  "-DCMAKE_CXX_COMPILER=" + cxx, "-DCMAKE_INSTALL_PREFIX=" + prefix,
                  "-DCMAKE_INSTALL_LIBDIR=" + libdir],
@@ -1124,29 +1176,45 @@ class InstalledTree(DialogTest):
         program = os.path.join(prefix, "libexec/trovik/trovik-dialog")
         self.assertTrue(os.access(program, os.X_OK))
 
-        plugin = os.path.join(work.name, "plugins", "static.so")
-        os.makedirs(os.path.dirname(plugin))
-        subprocess.run(
-            [cxx, "-std=c++17", "-shared", "-fPIC", "-I", os.path.join(prefix, "include"),
-             os.path.join(path_from_env("TROVIK_SOURCE_DIR"), "test/question/shipped/question_plugin.cpp"),
-             os.path.join(prefix, libdir, "libtrovik.a"), "-o", plugin],
-            check=True, capture_output=True, timeout=WAIT)
-        with Host(self.environment(LD_LIBRARY_PATH=None),
-                  command=[path_from_env("TROVIK_PLUGIN_HOST"), plugin]) as host:
-            window = self.xvfb.viewable_window(TITLE, host)
-            pid, _ = processes.dialog_group(host.process.pid, WAIT)
-            self.assertEqual(os.readlink(f"/proc/{pid}/exe"), program)
-            press("Return")(self.xvfb, window, host)
-            self.assertIn("value 2\n", host.finish())
+        def link_static(output, *sources, options=()):
+            os.makedirs(os.path.dirname(output), exist_ok=True)
+            subprocess.run(
+                [cxx, "-std=c++17", *options, "-I", os.path.join(prefix, "include"),
+                 *(os.path.join(source, "test/question/shipped", name) for name in sources),
+                 os.path.join(prefix, libdir, "libtrovik.a"), "-o", output],
+                check=True, capture_output=True, timeout=WAIT)
 
+        outside = os.path.join(work.name, "plugins", "static.so")
+        plugin = os.path.join(prefix, libdir, "static-plugin.so")
+        for where in (outside, plugin):
+            link_static(where, "question_plugin.cpp", options=("-shared", "-fPIC"))
+        executable = os.path.join(prefix, "bin", "static-host")
+        link_static(executable, "host.cpp", "dialog_reports.cpp", options=("-pthread", "-rdynamic"))
+
+        def assert_dialog_from(command, env, expected):
+            with Host(env, command=command) as host:
+                window = self.xvfb.viewable_window(TITLE, host)
+                pid, _ = processes.dialog_group(host.process.pid, WAIT)
+                self.assertEqual(os.readlink(f"/proc/{pid}/exe"), expected)
+                press("Return")(self.xvfb, window, host)
+                self.assertIn("value 2\n", host.finish())
+
+        plugin_host = path_from_env("TROVIK_PLUGIN_HOST")
+        unlinked = self.environment(LD_LIBRARY_PATH=None)
+        assert_dialog_from([plugin_host, outside], unlinked, program)
         os.rename(prefix, moved)
-        with Host(self.environment(LD_LIBRARY_PATH=os.path.join(moved, libdir))) as host:
-            window = self.xvfb.viewable_window(TITLE, host)
-            pid, _ = processes.dialog_group(host.process.pid, WAIT)
-            self.assertEqual(os.readlink(f"/proc/{pid}/exe"),
-                             os.path.join(moved, "libexec/trovik/trovik-dialog"))
-            press("Return")(self.xvfb, window, host)
-            self.assert_host_ended_with(host, CONSENTED)
+        moved_program = os.path.join(moved, "libexec/trovik/trovik-dialog")
+        cases = [
+            ("the shared library", wrapped("TROVIK_HOST"),
+             self.environment(LD_LIBRARY_PATH=os.path.join(moved, libdir))),
+            ("the static library in a plug-in in the tree",
+             [plugin_host, plugin.replace(prefix, moved)], unlinked),
+            ("the static library in an executable in the tree",
+             [executable.replace(prefix, moved)], unlinked),
+        ]
+        for name, command, env in cases:
+            with self.subTest(name):
+                assert_dialog_from(command, env, moved_program)
 
 
 if __name__ == "__main__":

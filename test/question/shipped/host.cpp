@@ -47,10 +47,8 @@
 //                     the library's first wait to reap the program fails with
 //                     EINTR, as when a signal the host catches arrives then
 //                     (the host's waitpid is looked up first)
-// Each report the library reads from a dialog program that still runs is
-// written to standard error as "dialog PID report X at MS" (MS the
-// CLOCK_MONOTONIC time in milliseconds): a test waits for the dialog's answers to be taken before
-// it answers, as a person would (the host's read is looked up first).
+// Each report the library reads from a dialog program is written to standard
+// error (dialog_reports.h).
 //   --cancel-asking-thread
 //                     the question is put on a thread of its own, which is
 //                     cancelled (pthread_cancel) when the host gets SIGUSR2;
@@ -78,6 +76,8 @@
 
 #include <Trovik.h>
 
+#include "dialog_reports.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -97,10 +97,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -398,39 +396,14 @@ bool AskOnACancelledThread(CTrovik *table) {
   return true;
 }
 
-ssize_t RealRead(int fd, void *buffer, size_t size) {
-  using Read = ssize_t (*)(int, void *, size_t);
-  static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
-  return real(fd, buffer, size);
-}
-
-// Every dialog program started, for the reports read from them.
-std::atomic<pid_t> programs[16];
-std::atomic<unsigned> programsStarted{0};
-
-// The program, running, whose reports pipe (its descriptor 3) `fd` reads; 0
-// for none.
-pid_t DialogWritingTo(int fd) {
-  struct stat pipe;
-  if (fstat(fd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode)) return 0;
-  unsigned count = std::min(programsStarted.load(), 16u);
-  for (unsigned i = 0; i < count; ++i) {
-    struct stat end;
-    std::string path = "/proc/" + std::to_string(programs[i].load()) + "/fd/3";
-    if (stat(path.c_str(), &end) == 0 && end.st_ino == pipe.st_ino && end.st_dev == pipe.st_dev) {
-      return programs[i];
-    }
-  }
-  return 0;
-}
-
 // The first byte waiting in `pipe`, left there (tee copies it without
 // reading it), or -1.
 int NextByte(int pipe) {
   int copy[2];
   if (pipe2(copy, O_CLOEXEC) != 0) return -1;
   unsigned char byte = 0;
-  bool peeked = tee(pipe, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && RealRead(copy[0], &byte, 1) == 1;
+  bool peeked =
+      tee(pipe, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && UnwatchedRead(copy[0], &byte, 1) == 1;
   close(copy[0]);
   close(copy[1]);
   return peeked ? byte : -1;
@@ -469,7 +442,7 @@ extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_
   int started = real(pid, path, actions, attributes, argv, envp);
   if (started == 0) {
     dialog = *pid;
-    programs[programsStarted++ % 16] = *pid;
+    NoteDialogProgram(*pid);
   }
   if (dieAsTheDialogStarts && started == 0) {
     std::fprintf(stderr, "started %d\n", static_cast<int>(*pid));
@@ -489,21 +462,6 @@ extern "C" pid_t waitpid(pid_t pid, int *status, int options) {
     return -1;
   }
   return real(pid, status, options);
-}
-
-// The library's read, found here before the C library's: the dialog's
-// reports, each written to standard error with its time.
-extern "C" ssize_t read(int fd, void *buffer, size_t size) {
-  ssize_t got = RealRead(fd, buffer, size);
-  pid_t program = got == 1 && size == 1 ? DialogWritingTo(fd) : 0;
-  if (program != 0) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "dialog %d report %c at %.3f\n", static_cast<int>(program),
-                 *static_cast<char *>(buffer),
-                 static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
-  }
-  return got;
 }
 
 // The library's poll, found here before the C library's. With

@@ -81,7 +81,8 @@ def reading(window):
         "role": window.getRoleName(),
         "name": window.name,
         "states": states(window),
-        "icons": [node.name for node in nodes if node.getRoleName() == "icon"],
+        "icons": [node.name for node in nodes
+                  if node.getRoleName() == "icon" and "showing" in states(node)],
         "texts": [node.queryText().getText(0, -1) for node in nodes
                   if node.getRoleName() == "label" and "showing" in states(node)],
         "buttons": [{"name": node.name, "states": states(node), "actions": actions(node)}
