@@ -223,6 +223,22 @@ class Dialog(DialogTest):
         # GDK_GL=disable: the GL stack, a dialog's slowest part to load, is not.
         self.assertFalse([name for name in libraries if re.match(r"lib(GL|GLX|EGL)[._]", name)])
 
+    def test_held_while_obscured(self):
+        # Covered by another window (no manager keeps it above here), the
+        # dialog holds its answers: Return typed into it then is no answer.
+        # Uncovered, it takes them again after a quiet moment.
+        with self.shown_dialog() as (host, window):
+            program = window_program(self.xvfb, window)
+            since = time.monotonic()
+            self.xvfb.run("xdotool", "windowfocus", "--sync", window)
+            taken = next_report(host, program, "R", since)
+            with OtherWindow(self.xvfb.display):
+                self.assertIsNotNone(next_report(host, program, "H", taken), "not held")
+                self.xvfb.run("xdotool", "key", "Return")
+                uncovered = time.monotonic()
+            when_taken(self.xvfb, window, host, ["Escape"], uncovered)
+            self.assert_host_ended_with(host, REFUSED)
+
     def test_any_locale(self):
         # GTK draws UTF-8 whatever the locale: one without UTF-8, or one that
         # is not installed, still gets the dialog.
@@ -578,6 +594,16 @@ class TheWait(DialogTest):
                     lambda window: self.xvfb.run("xdotool", "windowclose", window), b"n\n",
                     REFUSED, args)
                 self.assert_answered(press("Return"), CONSENTED, args)
+
+    def test_without_a_pidfd_the_end_is_looked_for_every_100_ms(self):
+        # Whatever the wait is for (a step, the person, the grace after the
+        # answer), it looks for the program's end at least every 100 ms.
+        for name, end in (("answered", press("Return")), ("closed", close)):
+            with self.subTest(name), self.shown_dialog(["--without-pidfd"]) as (host, window):
+                end(self.xvfb, window, host)
+                host.finish()
+                longest = re.search(r"^longest blind wait (\d+) ms$", host.stderr(), re.M)
+                self.assertTrue(0 < int(longest[1]) <= 100, host.stderr())
 
     def test_child_forked_and_run_as_the_program_starts(self):
         # A program another thread of the host starts as the question starts
