@@ -1,7 +1,8 @@
 # The shipped library as hosts and people meet it: the terminal question in a
 # pseudo-terminal, the desktop dialog on a virtual X server and a headless
 # Wayland compositor, read through AT-SPI as screen readers do, the fallbacks
-# from one to the other, and what the library links. zenity and dbus-x11 are
+# from one to the other, and what the library links. openbox stands for the
+# window managers that focus each new window. zenity and dbus-x11 are
 # installed too, as on many desktops: the dialog must neither use the one
 # nor leave the other's bus behind where no session bus runs.
 set -euo pipefail
