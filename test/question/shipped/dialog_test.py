@@ -1009,6 +1009,8 @@ class MisbehavingPrograms(DialogTest):
         ("writes garbage", "printf CS? >&3; sleep 1000", "terminal"),
         ("answers Y before S", "printf CY >&3; sleep 1000", "terminal"),
         ("answers Y while its answers are held", "printf CSY >&3; sleep 1000", "terminal"),
+        ("answers Y once its answers are held again", "printf CSRHY >&3; sleep 1000",
+         "terminal"),
         ("takes answers twice", "printf CSRR >&3; sleep 1000", "terminal"),
         ("closes its end and stays alive", "printf CS >&3; exec 3>&-; sleep 1000", "terminal"),
         ("answers, then lingers", "printf CSRY >&3; sleep 1000", CONSENTED),
