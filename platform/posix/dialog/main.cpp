@@ -154,8 +154,12 @@ void Guarded(GdkEvent *event, gpointer data) {
   }
   if (event->type == GDK_FOCUS_CHANGE && event->focus_change.in) Hold(guard);
   if (event->type == GDK_VISIBILITY_NOTIFY) {
-    guard->obscured = event->visibility.state == GDK_VISIBILITY_FULLY_OBSCURED;
-    Hold(guard);
+    // Held for as long as it is fully obscured; uncovered, the moment starts.
+    bool obscured = event->visibility.state == GDK_VISIBILITY_FULLY_OBSCURED;
+    if (obscured != guard->obscured) {
+      guard->obscured = obscured;
+      Hold(guard);
+    }
   }
   gtk_main_do_event(event);
 }

@@ -89,7 +89,7 @@ def press(*keys):
     def answer(xvfb, window, host):
         since = time.monotonic()
         xvfb.run("xdotool", "windowfocus", "--sync", window)
-        when_taken(xvfb, window, host, keys, since)
+        return when_taken(xvfb, window, host, keys, since)
     return answer
 
 
@@ -225,19 +225,21 @@ class Dialog(DialogTest):
 
     def test_held_while_obscured(self):
         # Covered by another window (no manager keeps it above here), the
-        # dialog holds its answers: Return typed into it then is no answer.
-        # Uncovered, it takes them again after a quiet moment.
-        with self.shown_dialog() as (host, window):
-            program = window_program(self.xvfb, window)
-            since = time.monotonic()
-            self.xvfb.run("xdotool", "windowfocus", "--sync", window)
-            taken = next_report(host, program, "R", since)
-            with OtherWindow(self.xvfb.display):
-                self.assertIsNotNone(next_report(host, program, "H", taken), "not held")
-                self.xvfb.run("xdotool", "key", "Return")
-                uncovered = time.monotonic()
-            when_taken(self.xvfb, window, host, ["Escape"], uncovered)
-            self.assert_host_ended_with(host, REFUSED)
+        # dialog holds its answers: a key typed into it then is no answer,
+        # neither consent nor refusal. Uncovered, it takes them again after a
+        # quiet moment.
+        for typed, then, outcome in (("Return", "Escape", REFUSED), ("Escape", "Return", CONSENTED)):
+            with self.subTest(typed), self.shown_dialog() as (host, window):
+                program = window_program(self.xvfb, window)
+                since = time.monotonic()
+                self.xvfb.run("xdotool", "windowfocus", "--sync", window)
+                taken = next_report(host, program, "R", since)
+                with OtherWindow(self.xvfb.display):
+                    self.assertIsNotNone(next_report(host, program, "H", taken), "not held")
+                    self.xvfb.run("xdotool", "key", typed)
+                    uncovered = time.monotonic()
+                when_taken(self.xvfb, window, host, [then], uncovered)
+                self.assert_host_ended_with(host, outcome)
 
     def test_any_locale(self):
         # GTK draws UTF-8 whatever the locale: one without UTF-8, or one that
@@ -388,24 +390,30 @@ class UnderAFocusingWindowManager(DialogTest):
         self.xvfb.run("xdotool", "windowactivate", "--sync", editor.window)
         with Host(self.environment(), command=wrapped("TROVIK_HOST")) as host:
             # Return after Return, as a person typing lines into the editor,
-            # until the manager has given the dialog the focus, and a few
-            # more, which reach the dialog.
+            # until the manager has given the dialog the focus, and on into
+            # the dialog for twice its quiet moment: each key starts the
+            # moment again.
             window = None
+            focused = None
             reached_dialog = 0
-            while reached_dialog < 5:
+            deadline = time.monotonic() + WAIT
+            while focused is None or time.monotonic() - focused < 1.4:
+                self.assertLess(time.monotonic(), deadline, "the dialog never had the focus")
                 self.xvfb.run("xdotool", "key", "Return")
                 if window is None and TITLE in self.xvfb.run("xwininfo", "-root", "-tree"):
                     window = self.xvfb.viewable_window(TITLE, host)
                 if window is not None and self.active() == int(window, 16):
+                    focused = focused or time.monotonic()
                     reached_dialog += 1
-                self.assertIsNone(host.process.poll(), "a key meant for the editor answered")
+                self.assertIsNone(host.process.poll(), "a key meant elsewhere answered")
             last_key = time.monotonic()
             self.assertGreater(editor.keys(), 0, "no key reached the editor")
             program = window_program(self.xvfb, window)
             answered = when_taken(self.xvfb, window, host, ["Escape"], last_key)
             self.assert_host_ended_with(host, REFUSED)
             reports = dict(reversed(dialog_reports(host, program)))
-        print(f"\n  {editor.keys()} keys reached the editor, 5 the dialog; answers taken "
+        print(f"\n  {editor.keys()} keys reached the editor, {reached_dialog} the dialog over "
+              f"{(last_key - focused) * 1000:.0f} ms; answers taken "
               f"{(reports['R'] - last_key) * 1000:.0f} ms after the last key, the answer "
               f"{(answered - reports['S']) * 1000:.0f} ms after the dialog was shown")
 
@@ -433,8 +441,12 @@ class UnderAFocusingWindowManager(DialogTest):
             self.assertGreater(ids.index(int(window, 16)), ids.index(int(above.window, 16)),
                                "the dialog is under the window that is always on top")
             # Not obscured, its answers are taken.
-            press("Return")(self.xvfb, window, host)
+            program = window_program(self.xvfb, window)
+            typed = press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
+            shown = next_report(host, program, "S", 0)
+        print(f"\n  focused by the manager, the dialog answered by the first key typed once "
+              f"its answers were taken, {(typed - shown) * 1000:.0f} ms after it was shown")
 
 
 class DialogInRealHosts(DialogTest):
