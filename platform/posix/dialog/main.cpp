@@ -104,7 +104,8 @@ gboolean OnQuiet(gpointer data) {
   guard->quiet = 0;
   guard->held = false;
   SetAnswersTaken(guard, true);
-  // Insensitive, the focused button lost the focus; Да is the default again.
+  // Made insensitive, the focused button lost the focus: it gets it back
+  // (Да, the first time), and with it the default.
   gtk_widget_grab_focus(guard->focus);
   if (!Report(trovik::dialog::kTaken)) _exit(1);  // the library is gone
   return G_SOURCE_REMOVE;
@@ -162,15 +163,6 @@ void Guarded(GdkEvent *event, gpointer data) {
     }
   }
   gtk_main_do_event(event);
-}
-
-// A button's response while answers are held goes no further: GTK clicks
-// even an insensitive button for a screen reader's action.
-void OnResponse(GtkDialog *dialog, int response, gpointer data) {
-  bool button = response == GTK_RESPONSE_YES || response == GTK_RESPONSE_NO;
-  if (button && static_cast<Guard *>(data)->held) {
-    g_signal_stop_emission_by_name(dialog, "response");
-  }
 }
 
 // kShown once the window is mapped and has been drawn since: on the first
@@ -272,7 +264,6 @@ int main(int argc, char **argv) {
                  gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES)};
   SetAnswersTaken(&guard, false);
   gdk_event_handler_set(Guarded, &guard, nullptr);
-  g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &guard);
   Showing showing = {false, false, &guard};
   PaintWatch watch = {dialog, &showing};
   g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapped), &showing);

@@ -227,16 +227,21 @@ class Dialog(DialogTest):
         # Covered by another window (no manager keeps it above here), the
         # dialog holds its answers: a key typed into it then is no answer,
         # neither consent nor refusal. Uncovered, it takes them again after a
-        # quiet moment.
-        for typed, then, outcome in (("Return", "Escape", REFUSED), ("Escape", "Return", CONSENTED)):
-            with self.subTest(typed), self.shown_dialog() as (host, window):
+        # quiet moment, the focus where the person left it.
+        cases = [([], ["Return"], "Escape", REFUSED), ([], ["Escape"], "Return", CONSENTED),
+                 (["Left"], [], "space", REFUSED)]
+        for before, typed, then, outcome in cases:
+            with self.subTest(before + typed), self.shown_dialog() as (host, window):
                 program = window_program(self.xvfb, window)
                 since = time.monotonic()
                 self.xvfb.run("xdotool", "windowfocus", "--sync", window)
                 taken = next_report(host, program, "R", since)
+                if before:
+                    self.xvfb.run("xdotool", "key", *before)
                 with OtherWindow(self.xvfb.display):
                     self.assertIsNotNone(next_report(host, program, "H", taken), "not held")
-                    self.xvfb.run("xdotool", "key", typed)
+                    if typed:
+                        self.xvfb.run("xdotool", "key", *typed)
                     uncovered = time.monotonic()
                 when_taken(self.xvfb, window, host, [then], uncovered)
                 self.assert_host_ended_with(host, outcome)

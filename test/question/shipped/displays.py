@@ -7,6 +7,7 @@ import array
 import os
 import queue
 import random
+import select
 import socket
 import subprocess
 import tempfile
@@ -297,7 +298,8 @@ class OtherWindow:
         self.process = subprocess.Popen(
             [path_from_env("TROVIK_OTHER_WINDOW"), *(["--above"] if self.above else [])],
             env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.PIPE)
-        line = self.process.stdout.readline().decode()
+        ready, _, _ = select.select([self.process.stdout], [], [], WAIT)
+        line = self.process.stdout.readline().decode() if ready else ""
         if not line.startswith("mapped "):
             self.__exit__()
             raise RuntimeError(f"the other window was not mapped: {line!r}")
