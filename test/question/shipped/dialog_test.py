@@ -360,22 +360,28 @@ class Openbox:
         self.display = display
 
     def __enter__(self):
-        env = dict(os.environ, DISPLAY=self.display)
-        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # In charge once it runs its start-up command, which it does only
+        # when it has taken every window there is: a window mapped before
+        # may go unmanaged (its naming of a check window on the root comes
+        # earlier).
+        self._scratch = tempfile.TemporaryDirectory()
+        started = os.path.join(self._scratch.name, "started")
+        self.process = subprocess.Popen(
+            ["openbox", "--sm-disable", "--startup", "touch " + started],
+            env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + WAIT
-        # In charge once it names its check window on the root window.
-        while "window id" not in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
-                text=True, timeout=WAIT).stdout:
+        while not os.path.exists(started):
             if self.process.poll() is not None or time.monotonic() > deadline:
+                self.__exit__()
                 raise RuntimeError("openbox did not start")
-            time.sleep(0.05)
+            time.sleep(0.02)
         return self
 
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait()
+        self._scratch.cleanup()
 
 
 class UnderAFocusingWindowManager(DialogTest):
