@@ -4,13 +4,20 @@
 #ifndef TROVIK_PLATFORM_POSIX_DIALOG_PROGRAM_H
 #define TROVIK_PLATFORM_POSIX_DIALOG_PROGRAM_H
 
+#include <stddef.h>
+
 namespace trovik {
 
 // The program's absolute path, or null when it cannot be known. The shared
 // library has it relative to its own real file (dialog_program_shared.cpp),
-// the static library at the configured install path
-// (dialog_program_static.cpp).
+// the static library relative to the real file it was linked into, else at
+// the configured install path (dialog_program_static.cpp).
 const char *DialogProgram();
+
+// `relative` joined to the directory of the real file that holds this code,
+// written into `program` (of `size` bytes); false where that file is unknown
+// or the path too long.
+bool ProgramBesideOwnFile(const char *relative, char *program, size_t size);
 
 }  // namespace trovik
 
