@@ -315,8 +315,8 @@ struct Word {
 
 const Word kWords[] = {
     {"Empty", "", trovik::AnswerWord::kConsent},
-    {"y", "y", trovik::AnswerWord::kConsent},
-    {"Y", "Y", trovik::AnswerWord::kConsent},
+    {"y", "y", trovik::AnswerWord::kNone},  // Н in the Cyrillic layout
+    {"Y", "Y", trovik::AnswerWord::kNone},
     {"yes", "yes", trovik::AnswerWord::kConsent},
     {"YES", "YES", trovik::AnswerWord::kConsent},
     {"Yes", "Yes", trovik::AnswerWord::kConsent},
@@ -340,9 +340,9 @@ const Word kWords[] = {
     {"Net", "Нет", trovik::AnswerWord::kRefusal},
     {"nEt", "нЕт", trovik::AnswerWord::kRefusal},
     {"neT", "неТ", trovik::AnswerWord::kRefusal},
-    {"LeadingTab", "\ty", trovik::AnswerWord::kConsent},
+    {"LeadingTab", "\tyes", trovik::AnswerWord::kConsent},
     {"BlanksAround", " \t no \t ", trovik::AnswerWord::kRefusal},
-    {"TrailingCarriageReturn", "y\r", trovik::AnswerWord::kConsent},
+    {"TrailingCarriageReturn", "yes\r", trovik::AnswerWord::kConsent},
     {"YesInLatinLookalikes", "ya", trovik::AnswerWord::kNone},
     {"Ye", "ye", trovik::AnswerWord::kNone},
     {"Yess", "yess", trovik::AnswerWord::kNone},
@@ -380,12 +380,14 @@ struct Typed {
 void PrintTo(const Typed &typed, std::ostream *out) { *out << typed.name; }
 
 const Typed kTyped[] = {
-    {"TrailingCarriageReturn", "y\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
+    {"TrailingCarriageReturn", "yes\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
+    {"CarriageReturnAlone", "\x16\r", Taken::kConsent},        // as Enter alone
+    {"YAlone", "y", Taken::kAsksAgain},
     {"CarriageReturnEndsTheLine", "n\r", Taken::kRefusal},
-    {"BackspaceErasesACyrillicLetter", "д\x7fy", Taken::kConsent},  // д, Backspace, y
-    {"LineOf63Bytes", "y" + std::string(62, ' '), Taken::kConsent},
-    {"LineOf64Bytes", "y" + std::string(63, ' '), Taken::kAsksAgain},
-    {"LongLineEndingInAWord", std::string(100, ' ') + "y", Taken::kAsksAgain},
+    {"BackspaceErasesACyrillicLetter", "д\x7fyes", Taken::kConsent},  // д, Backspace, yes
+    {"LineOf63Bytes", "yes" + std::string(60, ' '), Taken::kConsent},
+    {"LineOf64Bytes", "yes" + std::string(61, ' '), Taken::kAsksAgain},
+    {"LongLineEndingInAWord", std::string(100, ' ') + "yes", Taken::kAsksAgain},
     {"NotUtf8", "\xFF", Taken::kAsksAgain},
     {"CutUtf8", "\xD0", Taken::kAsksAgain},
 };
@@ -413,16 +415,16 @@ INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf
 // The usual keys whatever the host made of them, and the host's own keys
 // nothing but characters. Ctrl-C and Ctrl-\ are under signals.
 const Typed kKeys[] = {
-    {"BackspaceErases", "n\x7fy", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlUKillsTheLine", "no\x15y", Taken::kConsent, MovedAndDisabledKeys},
+    {"BackspaceErases", "n\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlUKillsTheLine", "no\x15yes", Taken::kConsent, MovedAndDisabledKeys},
     {"CtrlDEndsInput", "\x04", Taken::kRefusal, MovedAndDisabledKeys},
-    {"HostsEraseIsACharacter", "y#", Taken::kAsksAgain, MovedAndDisabledKeys},
-    {"HostsKillIsACharacter", "n@y", Taken::kAsksAgain, MovedAndDisabledKeys},
-    {"HostsEndOfLineEndsNothing", "nx\x7f\x7fy", Taken::kConsent, MovedAndDisabledKeys},
-    {"HostsSecondEndOfLineEndsNothing", "nz\x15y", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlHErasesWhereTheTerminalSendsIt", "n\by", Taken::kConsent, EraseIsCtrlH},
-    {"CarriageReturnTheHostIgnores", "y\rn", Taken::kConsent, InputFlags<IGNCR>},
-    {"NewlineTheHostMapsToCarriageReturn", "y", Taken::kConsent, InputFlags<INLCR>},
+    {"HostsEraseIsACharacter", "yes#", Taken::kAsksAgain, MovedAndDisabledKeys},
+    {"HostsKillIsACharacter", "n@yes", Taken::kAsksAgain, MovedAndDisabledKeys},
+    {"HostsEndOfLineEndsNothing", "nx\x7f\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
+    {"HostsSecondEndOfLineEndsNothing", "nz\x15yes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlHErasesWhereTheTerminalSendsIt", "n\byes", Taken::kConsent, EraseIsCtrlH},
+    {"CarriageReturnTheHostIgnores", "yes\rn", Taken::kConsent, InputFlags<IGNCR>},
+    {"NewlineTheHostMapsToCarriageReturn", "yes", Taken::kConsent, InputFlags<INLCR>},
     {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
 };
 
@@ -433,10 +435,10 @@ INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf<
 TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("y\n");
+  q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n");  // exactly: no byte past a terminator
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // exactly: no byte past a terminator
 }
 
 TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
@@ -519,7 +521,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Type("\x11");  // XON
     ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\n");
+    q.Type("yes\n");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_EQ(report.answer, Answer::kYes);
@@ -543,12 +545,12 @@ TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
   ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("maybe\ny\n");
+  q.Type("maybe\nyes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
-  EXPECT_EQ(q.Unread(), 2) << "a line read after the question could not be asked again";
+  EXPECT_EQ(q.Unread(), 4) << "a line read after the question could not be asked again";
 }
 
 // --- The terminal's mode -----------------------------------------------------
@@ -564,11 +566,11 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   EXPECT_TRUE(asking.c_iflag & ICRNL);
   EXPECT_TRUE(asking.c_oflag & OPOST);
   EXPECT_EQ(q.screen(), kShownQuestion);  // lines end in CR LF, not a staircase
-  q.Type("y\r");                          // Enter in raw mode sends CR
+  q.Type("yes\r");                        // Enter in raw mode sends CR
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n");  // echoed
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // echoed
 }
 
 TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
@@ -597,20 +599,20 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   EXPECT_EQ(asking.c_cc[VEOL2], _POSIX_VDISABLE);
   EXPECT_EQ(asking.c_cc[VMIN], 1);
   EXPECT_EQ(asking.c_cc[VTIME], 0);
-  q.Type("nx\x7f\x15y\n");
+  q.Type("nx\x7f\x15yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
   // Erased as the person sees it: Backspace takes the x off the screen,
   // Ctrl-U ends the line it killed.
-  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\ny\r\n");
+  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\nyes\r\n");
   ExpectLeftAsFound(report, q);  // every key as the host had it
 }
 
 TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   PtyQuestion q(Options());
-  q.Type("y\n\n");                      // typed before the question is shown
-  ASSERT_TRUE(q.WaitFor("y\r\n\r\n"));  // echoed: the terminal has taken it in
+  q.Type("yes\n\n");                      // typed before the question is shown
+  ASSERT_TRUE(q.WaitFor("yes\r\n\r\n"));  // echoed: the terminal has taken it in
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("n\n");
   QuestionReport report;
@@ -700,8 +702,8 @@ Answer SecondAnswerAfter(HostSetup between, long failAllocation = -1) {
     ADD_FAILURE() << "the first question was not shown: " << q.screen();
     return Answer::kYes;
   }
-  q.Type("y\r");
-  if (q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion)) q.Type("y\r");
+  q.Type("yes\r");
+  if (q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) q.Type("yes\r");
   if (!q.Finish(&report)) {
     ADD_FAILURE() << "no report, status " << q.status();
     return Answer::kYes;
@@ -720,7 +722,7 @@ TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
 // Nor does one that fails at any allocation point of its own: the first
 // question answered, the host installs a handler, and the second fails.
 TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
-  long firstPoints = AllocationPointsOfAConsent(RawMode, "y\r");
+  long firstPoints = AllocationPointsOfAConsent(RawMode, "yes\r");
   ASSERT_GT(firstPoints, 0);
   for (long failing = firstPoints; failing < 2 * firstPoints; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
@@ -741,7 +743,7 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   q.Signal(SIGALRM);
   ASSERT_TRUE(q.WaitUntilSignalTaken(SIGALRM));
   q.WaitUntilThreadsSleepIn("poll", 1);
-  q.Type("y\r");
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
@@ -816,7 +818,7 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
-  q.Type("y\r");
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.jumps, 1);
@@ -896,7 +898,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
       ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
     }
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
-    q.Type("y\r");
+    q.Type("yes\r");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
@@ -918,7 +920,7 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   ASSERT_TRUE(q.WaitFor(kShownQuestion + kShownQuestion)) << q.screen();  // refused, asked again
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered()) << "the host's read was cut short";
-  q.Type("y\n");
+  q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.answer, Answer::kNo);
@@ -948,7 +950,7 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
   ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered()) << "the thread's errno changed";
-  q.Type("y\r");
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.hostHandlerRuns, 1);
@@ -990,7 +992,7 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
     q.Type("\x1a");  // and again: the signal is the question's again
     ASSERT_TRUE(q.WaitFor(shownThrice)) << q.screen();
-    q.Type("y\r");
+    q.Type("yes\r");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
@@ -1016,8 +1018,8 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("y\r");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion)) << q.screen();
+  q.Type("yes\r");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
   q.Type("n\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
@@ -1034,7 +1036,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
 TEST(TerminalCancellation, HandlerLeavingAsTheQuestionEndsLeavesTheThreadCancellable) {
   PtyQuestion q(With(&QuestionOptions::signalAtClose, SIGUSR1, RawModeJumpingOutOn<SIGUSR1>));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("y\r");
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.jumps, 1);
@@ -1052,12 +1054,12 @@ TEST(TerminalThreads, OneQuestionAtATime) {
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("futex", 1));  // the other waits its turn
   EXPECT_EQ(q.screen(), kShownQuestion);
-  q.Type("y\n");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion));
+  q.Type("yes\n");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion));
   q.Type("n\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n" + kShownQuestion + "n\r\n");
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
   EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
               (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
   EXPECT_EQ(report.outstanding, 0);
@@ -1078,7 +1080,7 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   }
   EXPECT_FALSE(opened.empty());
   for (int fd : opened) EXPECT_TRUE(q.ChildDescriptorClosesOnExec(fd)) << "descriptor " << fd;
-  q.Type("y\n");
+  q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_TRUE(report.sameDescriptors);
@@ -1115,14 +1117,14 @@ TEST(TerminalConversion, GrowsOnlyForRoom) {
 // whenever the question is shown: every failure is refusal, never the raw
 // Windows-1251 bytes on the screen, and nothing is left behind.
 TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
-  long points = AllocationPointsOfAConsent(nullptr, "y\n");
+  long points = AllocationPointsOfAConsent(nullptr, "yes\n");
   ASSERT_GE(points, 5);  // the codeset, four texts and a converter at least
   for (long failing = 0; failing < points; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
     PtyQuestion q(With(&QuestionOptions::failAllocation, failing));
     q.Ask();
     // Shown only where the failure comes after the question; then consent.
-    if (q.WaitFor(kPrompt)) q.Type("y\n");
+    if (q.WaitFor(kPrompt)) q.Type("yes\n");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_NE(report.answer, Answer::kYes);
