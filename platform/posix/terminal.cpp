@@ -265,7 +265,10 @@ class Terminal {
     if (opened_) {
       // Also where a signal taken while stopped ended the question before
       // it was set up again: the shell has put a mode of its own meanwhile.
-      if (setUp_) GiveBackMode();
+      if (setUp_) {
+        EndLine();
+        GiveBackMode();
+      }
       for (int signal = 1; signal < NSIG; ++signal) GiveBack(signal);
       gQuestion.open.store(false);
       const timespec kMoment = {0, 1000000};
@@ -309,6 +312,7 @@ class Terminal {
   // stopped until continued or its handler run; then the signal taken again.
   void Suspend() {
     gQuestion.noted.fetch_and(~Bit(SIGTSTP));
+    lineOpen_ = false;  // the shell ends the line as it reports the stop
     GiveBackMode();
     GiveBack(SIGTSTP);
     sigset_t question;
@@ -330,6 +334,7 @@ class Terminal {
       ssize_t n = write(fd_, s + done, size - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
+        lineOpen_ = true;  // every part shown ends on the prompt's line
       } else if (n < 0 && errno == EAGAIN) {
         Outcome waited = Wait(POLLOUT);
         if (waited != Outcome::kDone) return waited;
@@ -340,38 +345,68 @@ class Terminal {
     return Outcome::kDone;
   }
 
-  enum class Line { kRead, kTooLong, kEnded, kSignal };
+  enum class Line { kRead, kNoAnswer, kEnded, kSignal };
 
-  // One line, without its newline. kEnded at end of input and on an error,
-  // a read from the background included: with SIGTTIN blocked the kernel
-  // refuses it and takes nothing of another program's input.
+  // One line, taken whole by one read, as a canonical terminal hands it
+  // over: no other process of the group can take a part of it, and nothing
+  // typed on it is left for the host. Stored without its newline and without
+  // NUL bytes, which a terminal may send after CR for Enter (telnet's CR NUL)
+  // and which must not cut the line short. kNoAnswer for a line that does not
+  // fit, one with a quoted newline (^V^J) before its end, and one ended by
+  // Ctrl-D rather than Enter. kEnded at end of input and on an error, a read
+  // from the background included: with SIGTTIN blocked the kernel refuses it
+  // and takes nothing of another program's input.
   Line ReadLine(char *line, size_t size) {
+    char whole[kLongestLine];
+    size_t got = 0;
+    Line read = ReadWhole(whole, &got);
+    if (read != Line::kRead) return read;
+    if (whole[got - 1] != '\n') return Line::kNoAnswer;
+    lineOpen_ = false;  // the echo of Enter ended it
     size_t used = 0;
-    bool fits = true;
-    for (;;) {
-      char c;
-      ssize_t got = read(fd_, &c, 1);
-      if (got == 1 && c == '\n') break;
-      if (got == 1) {
-        if (used + 1 < size) {
-          line[used++] = c;
-        } else {
-          fits = false;
-        }
-      } else if (got < 0 && errno == EAGAIN) {
-        Outcome waited = Wait(POLLIN);
-        if (waited == Outcome::kSignal) return Line::kSignal;
-        if (waited == Outcome::kFailed) return Line::kEnded;
-      } else if (got == 0 || errno != EINTR) {
-        return Line::kEnded;
-      }
+    for (size_t at = 0; at + 1 < got; ++at) {
+      if (whole[at] == '\n') return Line::kNoAnswer;
+      if (whole[at] == '\0') continue;
+      if (used + 1 == size) return Line::kNoAnswer;
+      line[used++] = whole[at];
     }
     line[used] = '\0';
-    return fits ? Line::kRead : Line::kTooLong;
+    return Line::kRead;
+  }
+
+  // Where the question ends with the person's line still open (Ctrl-D, a
+  // signal), the line is ended, so that what comes next starts on a line of
+  // its own. One try: output held with Ctrl-S must not hold the question.
+  void EndLine() {
+    if (lineOpen_ && Foreground()) {
+      ssize_t ignored = write(fd_, "\n", 1);
+      (void)ignored;
+    }
+    lineOpen_ = false;
   }
 
  private:
+  // A canonical line on Linux holds at most 4095 characters and its newline.
+  static const size_t kLongestLine = 4096;
+
   bool Foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
+
+  Line ReadWhole(char *whole, size_t *got) {
+    for (;;) {
+      ssize_t n = read(fd_, whole, kLongestLine);
+      if (n > 0) {
+        *got = static_cast<size_t>(n);
+        return Line::kRead;
+      }
+      if (n < 0 && errno == EAGAIN) {
+        Outcome waited = Wait(POLLIN);
+        if (waited == Outcome::kSignal) return Line::kSignal;
+        if (waited == Outcome::kFailed) return Line::kEnded;
+      } else if (n == 0 || errno != EINTR) {
+        return Line::kEnded;
+      }
+    }
+  }
 
   // Waits for the terminal, taking signals meanwhile as the host's mask lets
   // the thread take them. kSignal once a signal the question acts on is noted.
@@ -418,7 +453,8 @@ class Terminal {
   const int fd_;
   int wake_[2] = {-1, -1};
   bool opened_ = false;
-  bool setUp_ = false;  // the terminal has been set up for the question
+  bool setUp_ = false;     // the terminal has been set up for the question
+  bool lineOpen_ = false;  // what the terminal shows last is the prompt's line
   struct sigaction hostActions_[NSIG] = {};
   bool taken_[NSIG] = {};
 };
@@ -474,8 +510,9 @@ Outcome Show(Terminal &tty, const Shown &shown) {
   return Outcome::kDone;
 }
 
-// Lines until one is an answer. A line that is no answer word, too long to be
-// one or not text in the terminal's codeset, asks again. End of input or a
+// Lines until one is an answer. A line that is no answer word, no answer as
+// the terminal handed it over, or not text in the terminal's codeset, asks
+// again. End of input or a
 // read error is refusal: nobody consented.
 Outcome ReadAnswer(Terminal &tty, trovik::Converter &typed, const char *again,
                    trovik::Answer *answer) {
@@ -486,6 +523,7 @@ Outcome ReadAnswer(Terminal &tty, trovik::Converter &typed, const char *again,
     Terminal::Line read = tty.ReadLine(line, sizeof line);
     if (read == Terminal::Line::kSignal) return Outcome::kSignal;
     if (read == Terminal::Line::kEnded) return Outcome::kDone;
+    tty.EndLine();  // one ended by Ctrl-D: the question is asked again below
     if (read == Terminal::Line::kRead &&
         typed.Convert(line, utf8, sizeof utf8) == trovik::Converter::Result::kDone) {
       trovik::AnswerWord word = trovik::TakeAnswerWord(utf8);

@@ -390,6 +390,13 @@ const Typed kTyped[] = {
     {"LongLineEndingInAWord", std::string(100, ' ') + "yes", Taken::kAsksAgain},
     {"NotUtf8", "\xFF", Taken::kAsksAgain},
     {"CutUtf8", "\xD0", Taken::kAsksAgain},
+    // A quoted newline ends no answer early; what follows it is the line's.
+    {"QuotedNewline", "yes\x16\nset 9 9", Taken::kAsksAgain},
+    {"QuotedNewlineAlone", "\x16\n", Taken::kAsksAgain},
+    // Ctrl-@ types NUL, which cuts no line short.
+    {"NulBeforeNo", std::string("\0no", 3), Taken::kRefusal},
+    {"NulBeforeNet", std::string("\0нет", 7), Taken::kRefusal},
+    {"NulInsideAWord", std::string("y\0x", 3), Taken::kAsksAgain},
 };
 
 class AnswerWord : public testing::TestWithParam<Typed> {};
@@ -455,6 +462,57 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(Count(q.screen(), kAgain), 3);
+}
+
+// What follows a quoted newline is the same line, and goes with it: nothing of
+// it is left for the host to read as a line of its own.
+TEST(TerminalQuestion, LineWithAQuotedNewlineIsTakenWhole) {
+  PtyQuestion q(Options());
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("yes\x16\nset 9 9\n");
+  ASSERT_TRUE(q.WaitFor(kAgain));
+  q.Type("no\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(q.Unread(), 0) << "a part of the line left for the host";
+}
+
+// A terminal that sends CR NUL for Enter, as telnet does: the NUL after each
+// line's CR starts the next line, and is no part of the answer typed there.
+TEST(TerminalQuestion, EnterAsCrNulAnswersAsEnter) {
+  struct Case {
+    std::string answer;
+    Answer answered;
+  };
+  const Case kCases[] = {{std::string("n\r\0", 3), Answer::kNo},
+                         {std::string("\r\0", 2), Answer::kYes}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.answer);
+    PtyQuestion q(Options(RawMode));
+    ASSERT_TRUE(AskedAndShown(q));
+    q.Type(std::string("maybe\r\0", 7));
+    ASSERT_TRUE(q.WaitFor(kAgain));
+    q.Type(c.answer);
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, c.answered);
+    EXPECT_EQ(Count(q.screen(), kAgain), 1);
+  }
+}
+
+// A line ended by Ctrl-D rather than Enter is no answer: asked again on a line
+// of its own; Ctrl-D then ends input, and the prompt's line is ended.
+TEST(TerminalQuestion, LineEndedByCtrlDAsksAgainOnALineOfItsOwn) {
+  PtyQuestion q(Options());
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("yes" + kEndOfInput);
+  ASSERT_TRUE(q.WaitFor(kAgain));
+  q.Type(kEndOfInput);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kAgain + "\r\n");
 }
 
 // Input that ends without an answer word refuses: end of input, or the
@@ -762,6 +820,7 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.hostHandlerRuns, 1);
+  EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");  // the host goes on on a line of its own
   ExpectHandlerFoundEverythingBack(report);
   EXPECT_FALSE(SameMode(q.Mode(), asking));
   EXPECT_FALSE(q.Mode().c_lflag & (ICANON | ECHO));
@@ -817,7 +876,7 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOn<SIGINT>));
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C\r\n" + kShownQuestion)) << q.screen();
   q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
@@ -917,7 +976,8 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + kShownQuestion)) << q.screen();  // refused, asked again
+  // Refused, its line ended, and asked again.
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "\r\n" + kShownQuestion)) << q.screen();
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered()) << "the host's read was cut short";
   q.Type("yes\n");
