@@ -29,7 +29,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -216,6 +221,31 @@ void RaiseAgain(uint64_t noted) {
 
 // --- The terminal -------------------------------------------------------------
 
+// The terminal's own device, opened for a lock that makes the questions of
+// all processes on it take turns: two hosts of one foreground group (the two
+// ends of a pipeline) would otherwise take turns at its lines, and each save
+// the other's question mode as the host's. Not /dev/tty, one file for every
+// terminal of the system, on which questions on different terminals would
+// wait for each other. Pseudo-terminals (Unix 98: majors 136 to 143) only;
+// -1 for another terminal, or a device this user cannot open.
+int OpenOwnDevice(int tty) {
+  unsigned int device = 0;
+  if (ioctl(tty, TIOCGDEV, &device) != 0) return -1;
+  const unsigned int kFirstMajor = 136;
+  const unsigned int kLastMajor = 143;
+  unsigned int first = major(device);
+  if (first < kFirstMajor || first > kLastMajor) return -1;
+  char path[32];
+  snprintf(path, sizeof path, "/dev/pts/%u", (first - kFirstMajor) * 256 + minor(device));
+  int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  struct stat node;
+  if (fd >= 0 && (fstat(fd, &node) != 0 || !S_ISCHR(node.st_mode) || node.st_rdev != device)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 constexpr cc_t Control(char key) { return static_cast<cc_t>(key & 0x1F); }
 const cc_t kDelete = 0x7F;
 
@@ -274,7 +304,8 @@ class Terminal {
       const timespec kMoment = {0, 1000000};
       while (gQuestion.handlersRunning.load() != 0) nanosleep(&kMoment, nullptr);
     }
-    const int fds[] = {wake_[0], wake_[1], fd_};
+    // The lock last: the next process saves the host's mode, not ours.
+    const int fds[] = {wake_[0], wake_[1], fd_, turn_};
     for (int fd : fds) {
       if (fd >= 0) close(fd);
     }
@@ -284,9 +315,12 @@ class Terminal {
 
   // Takes the terminal and the signals for the question; false when there
   // is no terminal to ask on, or another process group holds it.
+  // The mode is saved once this question has the terminal to itself.
   bool Open() {
-    if (fd_ < 0 || !Foreground() || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0 ||
-        tcgetattr(fd_, &gQuestion.hostMode) != 0) {
+    if (fd_ < 0 || !Foreground()) return false;
+    turn_ = OpenOwnDevice(fd_);
+    TakeTurn();
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0 || tcgetattr(fd_, &gQuestion.hostMode) != 0) {
       return false;
     }
     gQuestion.terminal = fd_;
@@ -315,13 +349,27 @@ class Terminal {
     lineOpen_ = false;  // the shell ends the line as it reports the stop
     GiveBackMode();
     GiveBack(SIGTSTP);
+    // Stopped, the question must not hold the terminal: another process of
+    // the group waiting its turn would keep the job from stopping.
+    if (turn_ >= 0) flock(turn_, LOCK_UN);
     sigset_t question;
     sigset_t stopping = hostMask_;
     sigdelset(&stopping, SIGTSTP);
     raise(SIGTSTP);
     pthread_sigmask(SIG_SETMASK, &stopping, &question);  // taken here
     pthread_sigmask(SIG_SETMASK, &question, nullptr);
+    TakeTurn();
     Take(SIGTSTP);
+  }
+
+  // Signals taken while the question waited its turn (the Ctrl-C that ended
+  // the question before it): they act before anything is shown.
+  Outcome TakePending() {
+    const timespec kAtOnce = {0, 0};
+    pollfd wake = {wake_[0], POLLIN, 0};
+    while (ppoll(&wake, 1, &kAtOnce, &hostMask_) < 0 && errno == EINTR) {
+    }
+    return gQuestion.noted.load() != 0 ? Outcome::kSignal : Outcome::kDone;
   }
 
   // Only ever in the foreground; a write the terminal is not ready for
@@ -391,6 +439,12 @@ class Terminal {
 
   bool Foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
 
+  // With every signal blocked: the wait is for a question that is answered,
+  // ended by the same Ctrl-C, or stopped and so no longer holding its turn.
+  void TakeTurn() {
+    if (turn_ >= 0) flock(turn_, LOCK_EX);
+  }
+
   Line ReadWhole(char *whole, size_t *got) {
     for (;;) {
       ssize_t n = read(fd_, whole, kLongestLine);
@@ -452,6 +506,7 @@ class Terminal {
   const bool utf8_;
   const int fd_;
   int wake_[2] = {-1, -1};
+  int turn_ = -1;  // the terminal's own device, locked while the question has its turn
   bool opened_ = false;
   bool setUp_ = false;     // the terminal has been set up for the question
   bool lineOpen_ = false;  // what the terminal shows last is the prompt's line
@@ -544,7 +599,8 @@ bool EndingNoted() { return (gQuestion.noted.load() & ~Bit(SIGTSTP)) != 0; }
 trovik::Answer Converse(Terminal &tty, const Shown &shown, trovik::Converter &typed) {
   for (bool first = true;; first = false) {
     trovik::Answer answer = first ? trovik::Answer::kCannotAsk : trovik::Answer::kNo;
-    Outcome outcome = tty.SetUp() ? Show(tty, shown) : Outcome::kFailed;
+    Outcome outcome = tty.TakePending();
+    if (outcome == Outcome::kDone) outcome = tty.SetUp() ? Show(tty, shown) : Outcome::kFailed;
     if (outcome == Outcome::kDone) outcome = ReadAnswer(tty, typed, shown.again.get(), &answer);
     if (outcome != Outcome::kSignal) return answer;
     if (!EndingNoted()) tty.Suspend();

@@ -136,6 +136,29 @@ trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
   return asked.answer;
 }
 
+// Another process of the host's group, sharing its terminal, asks at the
+// same time; its answer comes back through the pipe whose read end this
+// returns.
+int AskInAnotherProcess(const QuestionOptions &options) {
+  int answer[2];
+  if (pipe(answer) != 0) _exit(125);
+  if (fork() == 0) {
+    close(answer[0]);
+    trovik::Answer asked = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
+    _exit(write(answer[1], &asked, sizeof asked) == sizeof asked ? 0 : 1);
+  }
+  close(answer[1]);
+  return answer[0];
+}
+
+trovik::Answer AnswerOfTheOtherProcess(int answerFd) {
+  trovik::Answer answer = trovik::Answer::kCannotAsk;
+  if (read(answerFd, &answer, sizeof answer) != sizeof answer) answer = trovik::Answer::kCannotAsk;
+  close(answerFd);
+  wait(nullptr);
+  return answer;
+}
+
 // The child's ends of the trigger pipes: a byte read from `run` runs
 // onTrigger, one written to `done` says it has returned. One argument, so
 // that the two cannot be swapped.
@@ -192,6 +215,8 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   for (int question = 0; question < options.questions && question < 2; ++question) {
     if (question > 0 && options.between != nullptr) options.between(gTty);
     TakeSnapshot(&gBefore);
+    int otherProcess = -1;
+    if (question == 0 && options.twoProcesses) otherProcess = AskInAnotherProcess(options);
     if (question == 0 && options.twoThreads) {
       other = std::thread([&] {
         second = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
@@ -205,6 +230,7 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
       ++result.jumps;
     }
     if (other.joinable()) other.join();
+    if (otherProcess >= 0) second = AnswerOfTheOtherProcess(otherProcess);
     result.sameDescriptors = result.sameDescriptors && OpenDescriptors() == gBefore.descriptors;
     result.sameActions = result.sameActions && SameActions(gBefore);
     result.cancellable = result.cancellable && Cancellable();
@@ -212,7 +238,7 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   StopWatching();
   SetPartialWrites(false);
   result.answer = answers[0];
-  result.secondAnswer = options.twoThreads ? second : answers[1];
+  result.secondAnswer = options.twoThreads || options.twoProcesses ? second : answers[1];
   result.allocations = AllocationPoints();
   result.outstanding = BlocksOutstanding();
   result.hostHandlerRuns = gHostHandlerRuns;

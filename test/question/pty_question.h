@@ -31,6 +31,7 @@ struct QuestionOptions {
   long failWritesAfter = -1;  // see FailWritesAfter
   bool partialWrites = false;
   bool twoThreads = false;        // two threads of the host ask at once
+  bool twoProcesses = false;      // two processes of its group ask at once, as in a pipeline
   int questions = 1;              // asked one after the other, on the same thread
   HostSetup between = nullptr;    // run between two questions
   bool firstOnAThread = false;    // the first question is put on a thread of its own
@@ -42,7 +43,8 @@ struct QuestionOptions {
 // What the child saw of its own questions.
 struct QuestionReport {
   trovik::Answer answer = trovik::Answer::kCannotAsk;
-  // The other thread's (twoThreads), or the second question's.
+  // The other thread's (twoThreads), the other process's (twoProcesses), or
+  // the second question's.
   trovik::Answer secondAnswer = trovik::Answer::kCannotAsk;
   long allocations = 0;          // allocation points passed
   long outstanding = 0;          // blocks left allocated

@@ -1126,6 +1126,37 @@ TEST(TerminalThreads, OneQuestionAtATime) {
   EXPECT_TRUE(report.sameDescriptors);
 }
 
+// Two processes of one foreground group asking at once, as the two ends of a
+// pipeline: one question after the other, each line to one of them whole,
+// and the host's mode saved and given back by both, never the question's.
+TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
+  PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawMode));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("yes\r");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
+  q.Type("n\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
+  EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
+              (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
+  ExpectLeftAsFound(report, q);
+}
+
+// Ctrl-C while one process of the group asks and the other waits its turn:
+// both questions end, and the waiting one shows nothing.
+TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
+  PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawModeHandlingInterrupts));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("\x03");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.secondAnswer, Answer::kNo);
+  EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");
+  ExpectLeftAsFound(report, q);
+}
+
 // --- Descriptors -------------------------------------------------------------
 
 // Whatever the question opens is closed on exec: a child the host starts
