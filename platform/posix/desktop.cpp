@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
@@ -114,8 +115,9 @@ struct Started {
 // pipe's write end (a child the host forked as the program was started).
 class Program {
  public:
-  explicit Program(const Started &started)
-      : pid_(started.pid),
+  Program(const Started &started, const sigset_t &hostMask)
+      : hostMask_(hostMask),
+        pid_(started.pid),
         pipe_(started.answerFd),
         pidfd_(static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0))) {}
   ~Program() {
@@ -128,7 +130,8 @@ class Program {
   static const int kEnded = -1;
   static const int kTimedOut = -2;
 
-  // Waits for the next report, at most `limit` milliseconds (-1: no limit).
+  // Waits for the next report, at most `limit` milliseconds (-1: no limit),
+  // taking signals meanwhile as the host's mask lets the thread take them.
   // Signals the host catches do not cut the wait short.
   int NextReport(int limit) {
     timespec start;
@@ -140,7 +143,7 @@ class Program {
       // Without a pidfd, the wait wakes now and then to look for the end.
       int timeout = left;
       if (pidfd_ < 0 && (left < 0 || left > kExitPollMilliseconds)) timeout = kExitPollMilliseconds;
-      int n = poll(ready, pidfd_ >= 0 ? 2 : 1, timeout);
+      int n = PollWithTheHostsMask(ready, pidfd_ >= 0 ? 2 : 1, timeout);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return kEnded;
       // Ready, the read cannot block, so no signal interrupts it.
@@ -165,6 +168,15 @@ class Program {
   }
 
  private:
+  // The asking thread blocks every signal but where it waits.
+  int PollWithTheHostsMask(pollfd *ready, nfds_t count, int timeout) {
+    sigset_t asking;
+    pthread_sigmask(SIG_SETMASK, &hostMask_, &asking);
+    int n = poll(ready, count, timeout);
+    pthread_sigmask(SIG_SETMASK, &asking, nullptr);  // leaves errno as poll set it
+    return n;
+  }
+
   bool PipeReady() {
     pollfd pipe = {pipe_, POLLIN, 0};
     return poll(&pipe, 1, 0) == 1;
@@ -190,6 +202,7 @@ class Program {
                             (now.tv_nsec - start.tv_nsec) / 1000000);
   }
 
+  const sigset_t &hostMask_;
   pid_t pid_;
   int pipe_;
   int pidfd_;
@@ -221,7 +234,7 @@ trovik::Answer AnswerFrom(Program &program) {
 
 }  // namespace
 
-trovik::Answer trovik::AskOnDesktop(const Question &question) {
+trovik::Answer trovik::AskOnDesktop(const Question &question, Asking *asking) {
   if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return Answer::kCannotAsk;
   if (RunsWithRaisedPrivileges()) return Answer::kCannotAsk;
   const char *path = DialogProgram();
@@ -235,7 +248,7 @@ trovik::Answer trovik::AskOnDesktop(const Question &question) {
   close(pipeFds[1]);  // the program's end: its closing is our end of input
   Answer answer = Answer::kCannotAsk;
   if (pid >= 0) {
-    Program program(Started{pid, pipeFds[0]});
+    Program program(Started{pid, pipeFds[0]}, asking->hostMask);
     answer = AnswerFrom(program);
     program.Reap();
   }

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/posix/ask.h"
+#include "platform/question.h"
 #include "test/question/child.h"
 #include "test/question/wrapped_libc.h"
 
@@ -30,6 +31,10 @@ namespace trovik::test::question {
 namespace {
 
 volatile sig_atomic_t gHostHandlerRuns = 0;
+
+// What a handler asks: any text will do, it must never be shown.
+const char kNestedText[] = "?";
+const char kNestedCaption[] = "!";
 
 // What a question must leave as it found it, taken before each question and
 // compared by the host's handlers too: so only what a handler may call.
@@ -46,6 +51,13 @@ volatile sig_atomic_t gFoundHostActions = 1;
 volatile sig_atomic_t gFoundHostDescriptors = 1;
 sigjmp_buf gJump;
 pthread_t gAskingThread;
+pthread_t gMainThread;
+volatile sig_atomic_t gNestedQuestions = 0;
+volatile sig_atomic_t gNestedConsents = 0;
+volatile sig_atomic_t gSender = -1;
+volatile sig_atomic_t gSenderCode = 0;
+volatile sig_atomic_t gHandlerOnTheAskingThread = 0;
+bool gFirstOnAThread = false;
 
 // The C library fills only the kernel's part of sa_mask: compared signal by
 // signal from a zeroed action.
@@ -108,6 +120,12 @@ bool Cancellable() {
   return state == PTHREAD_CANCEL_ENABLE;
 }
 
+// As AskYesNo asks, with the terminal its only way.
+trovik::Answer AskOnTheTerminal(const QuestionOptions &options) {
+  const trovik::Way kTerminalOnly[] = {trovik::AskOnTerminal};
+  return trovik::AskInTurn(trovik::Question{options.text, options.caption}, kTerminalOnly, 1);
+}
+
 struct Asked {
   const QuestionOptions *options;
   trovik::Answer answer;
@@ -121,8 +139,7 @@ void *AskAndGoOn(void *argument) {
     sigaddset(&blocked, asked->options->firstThreadBlocks);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   }
-  asked->answer =
-      trovik::AskOnTerminal(trovik::Question{asked->options->text, asked->options->caption});
+  asked->answer = AskOnTheTerminal(*asked->options);
   pthread_testcancel();
   return nullptr;
 }
@@ -144,7 +161,7 @@ int AskInAnotherProcess(const QuestionOptions &options) {
   if (pipe(answer) != 0) _exit(125);
   if (fork() == 0) {
     close(answer[0]);
-    trovik::Answer asked = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
+    trovik::Answer asked = AskOnTheTerminal(options);
     _exit(write(answer[1], &asked, sizeof asked) == sizeof asked ? 0 : 1);
   }
   close(answer[1]);
@@ -195,6 +212,10 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   gTty = open(slaveName, O_RDWR);  // a session leader's first terminal is its own
   if (gTty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("DISPLAY");  // a question put through AskYesNo is the terminal's
+  unsetenv("WAYLAND_DISPLAY");
+  gMainThread = pthread_self();
+  gFirstOnAThread = options.firstOnAThread;
   if (options.setup != nullptr) options.setup(gTty);
   char byte = 0;
   // Ready, and asks when the test says so.
@@ -218,14 +239,12 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
     int otherProcess = -1;
     if (question == 0 && options.twoProcesses) otherProcess = AskInAnotherProcess(options);
     if (question == 0 && options.twoThreads) {
-      other = std::thread([&] {
-        second = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
-      });
+      other = std::thread([&] { second = AskOnTheTerminal(options); });
     }
     if (question == 0 && options.firstOnAThread) {
       answers[question] = AskOnAThread(options, &result.cancelled);
     } else if (sigsetjmp(gJump, 1) == 0) {
-      answers[question] = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
+      answers[question] = AskOnTheTerminal(options);
     } else {
       ++result.jumps;
     }
@@ -245,6 +264,11 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   result.handlerFoundHostMode = gFoundHostMode != 0;
   result.handlerFoundHostActions = gFoundHostActions != 0;
   result.handlerFoundHostDescriptors = gFoundHostDescriptors != 0;
+  result.nestedQuestions = gNestedQuestions;
+  result.nestedConsents = gNestedConsents;
+  result.sender = gSender;
+  result.senderCode = gSenderCode;
+  result.handlerOnTheAskingThread = gHandlerOnTheAskingThread != 0;
   ExitReporting(ends.report, &result, sizeof result);
 }
 
@@ -265,6 +289,18 @@ void CountHostHandlerRun() {
 }
 
 void JumpOut() { siglongjmp(gJump, 1); }
+
+void AskFromTheHandler() {
+  gNestedQuestions = gNestedQuestions + 1;
+  if (trovik::AskYesNo(kNestedText, kNestedCaption)) gNestedConsents = gNestedConsents + 1;
+}
+
+void RecordTheSender(const siginfo_t *info) {
+  gSender = info->si_pid;
+  gSenderCode = info->si_code;
+  pthread_t asking = gFirstOnAThread ? gAskingThread : gMainThread;
+  gHandlerOnTheAskingThread = pthread_equal(pthread_self(), asking) ? 1 : 0;
+}
 
 void CancelTheAskingThread() { pthread_cancel(gAskingThread); }
 

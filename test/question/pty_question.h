@@ -6,6 +6,7 @@
 #ifndef TROVIK_TEST_QUESTION_PTY_QUESTION_H
 #define TROVIK_TEST_QUESTION_PTY_QUESTION_H
 
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -57,6 +58,13 @@ struct QuestionReport {
   bool handlerFoundHostMode = false;
   bool handlerFoundHostActions = false;
   bool handlerFoundHostDescriptors = false;
+  int nestedQuestions = 0;  // put by AskFromTheHandler()
+  int nestedConsents = 0;
+  // What the last RecordTheSender() found: the sender's pid and si_code, and
+  // whether the handler ran on the thread that asked.
+  pid_t sender = -1;
+  int senderCode = 0;
+  bool handlerOnTheAskingThread = false;
   int jumps = 0;           // questions left by JumpOut()
   bool cancelled = false;  // the firstOnAThread thread ended cancelled
 };
@@ -131,6 +139,14 @@ void CountHostHandlerRun();
 // For a HostSetup's signal handler: leaves the question by siglongjmp, to
 // where the child is about to put it.
 [[noreturn]] void JumpOut();
+
+// For a HostSetup's signal handler: puts a question through AskYesNo, as
+// the table does.
+void AskFromTheHandler();
+
+// For a HostSetup's SA_SIGINFO handler: records what the handler was told
+// of the signal's sender, and on which thread it ran.
+void RecordTheSender(const siginfo_t *info);
 
 // An onTrigger: cancels the firstOnAThread thread.
 void CancelTheAskingThread();

@@ -144,6 +144,29 @@ void RawModeHandlingInterrupts(int tty) {
 
 void IgnoringHangUps(int) { signal(SIGHUP, SIG_IGN); }
 
+void AskingHandler(int) { AskFromTheHandler(); }
+
+void RawModeAskingOnUsr1(int tty) {
+  RawMode(tty);
+  struct sigaction action = {};
+  action.sa_handler = AskingHandler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+}
+
+void RecordingHandler(int, siginfo_t *info, void *) { RecordTheSender(info); }
+
+// Told of each signal's sender (SA_SIGINFO), for Ctrl-C and termination.
+void RawModeRecordingSenders(int tty) {
+  RawMode(tty);
+  struct sigaction action = {};
+  action.sa_sigaction = RecordingHandler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 // The host's own keys, as editors set them: the signal keys and end of input
 // switched off, erase and kill moved to the old # and @, x and z ending
 // lines, and no echo of erasing.
@@ -884,6 +907,55 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   EXPECT_EQ(report.secondAnswer, Answer::kYes);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectHandlerFoundEverythingBack(report);
+  ExpectLeftAsFound(report, q);
+}
+
+// A question put from a signal handler that runs while another waits on the
+// same thread: refused at once, the terminal untouched, and the first
+// question goes on.
+TEST(TerminalSignals, QuestionFromAHandlerInTheWaitIsRefusedAtOnce) {
+  PtyQuestion q(Options(RawModeAskingOnUsr1));
+  ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Signal(SIGUSR1);
+  ASSERT_TRUE(q.WaitUntilSignalTaken(SIGUSR1));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1)) << "the handler's question never returned";
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kYes);
+  EXPECT_EQ(report.nestedQuestions, 1);
+  EXPECT_EQ(report.nestedConsents, 0);
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");
+  ExpectLeftAsFound(report, q);
+}
+
+// The host's handler of a signal that ended the question is told of the
+// signal's own sender, as if there had been no question, and runs on the
+// thread that asked, as the signal reaches it: Ctrl-C, from the kernel; a
+// termination request, from the test, to a host asking on another thread
+// than its main one.
+TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
+  {
+    PtyQuestion q(Options(RawModeRecordingSenders));
+    ASSERT_TRUE(AskedAndShown(q));
+    q.Type("\x03");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    EXPECT_EQ(report.sender, 0);
+    EXPECT_EQ(report.senderCode, SI_KERNEL);
+    EXPECT_TRUE(report.handlerOnTheAskingThread);
+  }
+  PtyQuestion q(With(&QuestionOptions::firstOnAThread, true, RawModeRecordingSenders));
+  ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Signal(SIGTERM);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.sender, getpid());
+  EXPECT_EQ(report.senderCode, SI_USER);
+  EXPECT_TRUE(report.handlerOnTheAskingThread) << "run on another thread, later";
   ExpectLeftAsFound(report, q);
 }
 
