@@ -401,6 +401,22 @@ bool PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
   return false;
 }
 
+// The group is the child's session, led by the child.
+bool PtyQuestion::WaitUntilAProcessOfTheGroupSleepsIn(const std::string &where) {
+  long deadline = MillisecondsNow() + kWaitMs;
+  while (MillisecondsNow() < deadline) {
+    for (int process : NumberedEntries("/proc")) {
+      if (getpgid(process) != pid()) continue;
+      std::ifstream wchan("/proc/" + std::to_string(process) + "/wchan");
+      std::string at;
+      if (wchan >> at && at.find(where) != std::string::npos) return true;
+    }
+    if (child_->Ended()) return false;
+    ReadScreen(5);
+  }
+  return false;
+}
+
 bool PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
   if (!WaitUntilThreadsSleepIn(where, 1)) return false;
   return syscall(SYS_tgkill, pid(), ThreadsSleepingIn(where).front(), signal) == 0;

@@ -89,6 +89,10 @@ class PtyQuestion {
   // Waits until `count` of the child's threads sleep in the kernel at a
   // place whose name holds `where` ("poll", "futex"); false if they never do.
   bool WaitUntilThreadsSleepIn(const std::string &where, int count);
+  // Waits until a process of the child's group (the child, or the other one
+  // of twoProcesses) sleeps in the kernel at a place whose name holds
+  // `where`.
+  bool WaitUntilAProcessOfTheGroupSleepsIn(const std::string &where);
   // Waits until the child has taken `signal`: it is no longer pending.
   bool WaitUntilSignalTaken(int signal);
   void Signal(int signal);

@@ -1204,6 +1204,8 @@ TEST(TerminalThreads, OneQuestionAtATime) {
 TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawMode));
   ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilAProcessOfTheGroupSleepsIn("lock"));  // the other one waits its turn
+  EXPECT_EQ(q.screen(), kShownQuestion);
   q.Type("yes\r");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
   q.Type("n\r");
@@ -1220,6 +1222,7 @@ TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
 TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawModeHandlingInterrupts));
   ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilAProcessOfTheGroupSleepsIn("lock"));  // the other one, for its turn
   q.Type("\x03");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
