@@ -1012,7 +1012,11 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
   ignored.push_back(SIGRTMIN);
   const LeftOpen kCases[] = {
       {"ignored", IgnoringSignals, {"\x03", "\x1c", "\x1a"}, ignored},
-      {"harmless", RawModeWithDefaultActions, {}, {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}},
+      // SIGTTIN and SIGTTOU stop no process in a group no shell watches.
+      {"harmless",
+       RawModeWithDefaultActions,
+       {},
+       {SIGCHLD, SIGWINCH, SIGURG, SIGTTIN, SIGTTOU, SIGCONT}},
   };
   for (const LeftOpen &open : kCases) {
     SCOPED_TRACE(open.name);
@@ -1136,6 +1140,85 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
   }
 }
 
+void RawModeIgnoringNothingHandlingStops(int tty) {
+  RawModeWithDefaultActions(tty);
+  Handle(SIGTSTP);
+}
+
+// Asked on a thread that blocks SIGTSTP, as hosts keep signals to one thread:
+// another thread takes Ctrl-Z, and the host's own action still takes it, on
+// the asking thread, while the host has its mode back.
+TEST(TerminalJobControl, CtrlZTheAskingThreadBlocksStillStops) {
+  QuestionOptions options = Options(RawModeIgnoringNothingHandlingStops);
+  options.firstOnAThread = true;
+  options.firstThreadBlocks = SIGTSTP;
+  PtyQuestion q(options);
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("\x1a");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) << q.screen();
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kYes);
+  EXPECT_EQ(report.hostHandlerRuns, 1) << "the host's SIGTSTP action never ran";
+  EXPECT_TRUE(report.handlerFoundHostMode);
+}
+
+void NothingToDo(int) {}
+
+// After Ctrl-Z and fg the thread takes signals only where it waits again: a
+// signal sent as the question closes its descriptors waits for the question
+// to have given everything back.
+TEST(TerminalJobControl, AfterCtrlZSignalsAreTakenOnlyInTheWait) {
+  QuestionOptions options = Options([](int tty) {
+    RawMode(tty);
+    signal(SIGTSTP, NothingToDo);
+    Handle(SIGUSR1);
+  });
+  options.signalAtClose = SIGUSR1;
+  PtyQuestion q(options);
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("\x1a");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) << q.screen();
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.hostHandlerRuns, 1);
+  ExpectHandlerFoundEverythingBack(report);
+  ExpectLeftAsFound(report, q);
+}
+
+// The mode a shell puts on the terminal while Ctrl-Z has the host stopped: a
+// mark of its own in VMIN.
+const cc_t kShellsMark = 7;
+
+// While the host is stopped (here, in its own SIGTSTP handler) the shell puts
+// its mode, then a fault ends the host: the fault leaves the shell's mode, as
+// the question is not in its mode.
+void ShellsModeThenFault(int) {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode;
+  tcgetattr(tty, &mode);
+  mode.c_lflag |= ICANON | ECHO;
+  mode.c_cc[VMIN] = kShellsMark;
+  tcsetattr(tty, TCSANOW, &mode);
+  Segfault();
+}
+
+TEST(TerminalJobControl, FaultWhileStoppedLeavesTheShellsMode) {
+  PtyQuestion q(Options([](int tty) {
+    RawModeWithDefaultActions(tty);
+    signal(SIGTSTP, ShellsModeThenFault);
+  }));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("\x1a");
+  QuestionReport report;
+  EXPECT_FALSE(q.Finish(&report));
+  EXPECT_TRUE(WIFSIGNALED(q.status()));
+  EXPECT_EQ(WTERMSIG(q.status()), SIGSEGV);
+  EXPECT_EQ(q.Mode().c_cc[VMIN], kShellsMark) << "the fault put the host's mode over the shell's";
+}
+
 // --- Cancellation ------------------------------------------------------------
 
 // A thread cancelled while it asks finishes the question, then is cancelled:
@@ -1233,6 +1316,18 @@ TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
 }
 
 // --- Descriptors -------------------------------------------------------------
+
+// A host without standard input, as daemons run: the question's descriptors
+// take the lowest numbers, 0 among them, and are closed all the same.
+TEST(TerminalDescriptors, ClosedStandardInputIsClosedAgainAfter) {
+  PtyQuestion q(Options([](int) { close(STDIN_FILENO); }));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("yes\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kYes);
+  ExpectLeftAsFound(report, q);
+}
 
 // Whatever the question opens is closed on exec: a child the host starts
 // meanwhile, on another thread, inherits none of it.

@@ -626,6 +626,17 @@ class EncodedTerminal:
                                          "а\n".encode(self.CODEC) + EOF_KEY], prepare)
                 self.assertIn(CONSENTED + "\n", output)
 
+    def test_ctype_alone_names_the_codeset(self):
+        # The codeset is LC_CTYPE's, whatever another category names: here a
+        # locale that is not installed, which a lookup of every category fails.
+        env = dict(self.env, LC_CTYPE=self.env["LC_ALL"], LC_MESSAGES="xx_XX.NONE")
+        del env["LC_ALL"]
+        with Host(env) as host:
+            host.wait_for_screen(self.encoded(PROMPT))
+            host.type(b"\n")
+            host.finish()
+            self.assertIn(self.encoded(CAPTION + b"\r\n" + TEXT + PROMPT), host.screen)
+
     def test_da_typed_in_utf8_is_another_word(self):
         _, output = self.answer(["да\n".encode(), EOF_KEY])
         self.assertIn(REFUSED + "\n", output)
