@@ -459,7 +459,7 @@ extern "C" pid_t waitpid(pid_t pid, int *status, int options) {
 // The library's poll, found here before the C library's. With
 // --answer-as-the-program-ends, the answer pipe found holding the program's
 // answer (Y or N, its last report) is reported, once, as not ready, and the
-// program's pidfd (the second descriptor, where there is one) as ready, once
+// program's pidfd (the second descriptor, where it is not -1) as ready, once
 // the program has ended: what the wait sees when the program writes its
 // answer and ends between the wait's look at the pipe and its look at the
 // program.
@@ -468,7 +468,7 @@ extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   static Poll real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
   int ready = real(fds, count, timeout);
   struct stat pipe;
-  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 2 ||
+  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 3 ||
       fds[0].revents == 0 || fstat(fds[0].fd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode)) {
     return ready;
   }
@@ -478,7 +478,7 @@ extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   }
   answerHidden = true;
   fds[0].revents = 0;
-  if (count == 1) return 0;
+  if (count == 1 || fds[1].fd < 0) return 0;
   fds[1].revents = POLLIN;
   return 1;
 }
