@@ -23,6 +23,7 @@
 #include "platform/posix/codeset.h"
 #include "platform/posix/dialog/protocol.h"
 #include "platform/posix/dialog_program.h"
+#include "platform/posix/signal_watch.h"
 
 namespace {
 
@@ -115,8 +116,9 @@ struct Started {
 // pipe's write end (a child the host forked as the program was started).
 class Program {
  public:
-  Program(const Started &started, const sigset_t &hostMask)
+  Program(const Started &started, const sigset_t &hostMask, trovik::SignalWatch &watch)
       : hostMask_(hostMask),
+        watch_(watch),
         pid_(started.pid),
         pipe_(started.answerFd),
         pidfd_(static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0))) {}
@@ -129,6 +131,7 @@ class Program {
   // What the program reported next: a byte of its own, or one of these.
   static const int kEnded = -1;
   static const int kTimedOut = -2;
+  static const int kSignal = -3;  // one that ends the question was noted
 
   // Waits for the next report, at most `limit` milliseconds (-1: no limit),
   // taking signals meanwhile as the host's mask lets the thread take them.
@@ -139,13 +142,15 @@ class Program {
     for (;;) {
       int left = limit < 0 ? -1 : limit - MillisecondsSince(start);
       if (limit >= 0 && left < 0) left = 0;
-      pollfd ready[2] = {{pipe_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      // A negative descriptor (no pidfd, no watch) is left out by poll.
+      pollfd ready[3] = {{pipe_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {watch_.wakeFd(), POLLIN, 0}};
       // Without a pidfd, the wait wakes now and then to look for the end.
       int timeout = left;
       if (pidfd_ < 0 && (left < 0 || left > kExitPollMilliseconds)) timeout = kExitPollMilliseconds;
-      int n = PollWithTheHostsMask(ready, pidfd_ >= 0 ? 2 : 1, timeout);
+      int n = PollWithTheHostsMask(ready, 3, timeout);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return kEnded;
+      if (ready[2].revents != 0 && watch_.Drain() != 0) return kSignal;
       // Ready, the read cannot block, so no signal interrupts it.
       if (ready[0].revents != 0) return Read();
       // What the program wrote before it ended is in the pipe by now, but
@@ -203,6 +208,7 @@ class Program {
   }
 
   const sigset_t &hostMask_;
+  trovik::SignalWatch &watch_;
   pid_t pid_;
   int pipe_;
   int pidfd_;
@@ -212,9 +218,17 @@ class Program {
 // then the person's answer, with no limit, as with any modal question.
 const char kSteps[] = {trovik::dialog::kConnected, trovik::dialog::kShown};
 
+// A signal that ends the question ends the program too: refused, as on the
+// terminal, and the terminal does not ask.
+trovik::Answer EndedBySignal(Program &program) {
+  program.EndGroup();
+  return trovik::Answer::kNo;
+}
+
 trovik::Answer AnswerFrom(Program &program) {
   for (char step : kSteps) {
     int report = program.NextReport(kStepMilliseconds);
+    if (report == Program::kSignal) return EndedBySignal(program);
     if (report == Program::kTimedOut) {
       program.EndGroup();
       return trovik::Answer::kCannotAsk;
@@ -227,6 +241,8 @@ trovik::Answer AnswerFrom(Program &program) {
       return trovik::Answer::kYes;
     case trovik::dialog::kNo:
       return trovik::Answer::kNo;
+    case Program::kSignal:
+      return EndedBySignal(program);
     default:  // the window or the display went away unanswered
       return trovik::Answer::kCannotAsk;
   }
@@ -242,16 +258,25 @@ trovik::Answer trovik::AskOnDesktop(const Question &question, Asking *asking) {
   Recoded utf8Text(question.text, kTableToUtf8);
   Recoded utf8Caption(question.caption, kTableToUtf8);
   if (utf8Text.get() == nullptr || utf8Caption.get() == nullptr) return Answer::kCannotAsk;
+  // The signals that end a question are noted while the program is waited
+  // for and raised again by AskInTurn, so that a handler that leaves by
+  // siglongjmp finds the program ended and reaped, its window gone and the
+  // descriptors closed. Where another thread's question holds the signals,
+  // the wait goes without, as the host's handlers run in it.
+  SignalWatch watch(SignalWatch::Turn::kTry);
+  if (watch.OurTurn() && !watch.ok()) return Answer::kCannotAsk;  // descriptors ran out
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return Answer::kCannotAsk;
+  watch.TakeEndingSignals();
   pid_t pid = StartDialog(path, pipeFds[1], Question{utf8Text.get(), utf8Caption.get()});
   close(pipeFds[1]);  // the program's end: its closing is our end of input
   Answer answer = Answer::kCannotAsk;
   if (pid >= 0) {
-    Program program(Started{pid, pipeFds[0]}, asking->hostMask);
+    Program program(Started{pid, pipeFds[0]}, asking->hostMask, watch);
     answer = AnswerFrom(program);
     program.Reap();
   }
   close(pipeFds[0]);
+  watch.End(&asking->noted);
   return answer;
 }

@@ -30,6 +30,8 @@ struct Watched {
 };
 
 Watched gWatched;
+
+const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 pthread_mutex_t gOneWatch = PTHREAD_MUTEX_INITIALIZER;
 
 bool QueueToThisThread(int signal, const siginfo_t &info) {
@@ -66,6 +68,14 @@ void Note(int signal, siginfo_t *info, void *) {
 
 }  // namespace
 
+bool EndsAnyQuestion(int signal, const struct sigaction &host) {
+  if (IsIgnored(host)) return false;  // an ignored signal stays ignored
+  for (int ending : kEndingSignals) {
+    if (ending == signal) return true;
+  }
+  return false;
+}
+
 void RaiseAgain(const NotedSignals &noted) {
   sigset_t blocked;
   pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
@@ -96,10 +106,7 @@ SignalWatch::SignalWatch(Turn turn) {
 }
 
 SignalWatch::~SignalWatch() {
-  if (!ended_) {
-    NotedSignals discarded;
-    End(&discarded);
-  }
+  gWatched.open.store(false);  // also where End() was not needed: nothing was taken
   for (int fd : wake_) {
     if (fd >= 0) close(fd);
   }
@@ -126,6 +133,13 @@ void SignalWatch::Take(int signal, FaultHandler fault) {
   taken_[signal] = sigaction(signal, &ours, nullptr) == 0;
 }
 
+void SignalWatch::TakeEndingSignals() {
+  for (int signal : kEndingSignals) {
+    const struct sigaction *host = HostAction(signal);
+    if (host != nullptr && EndsAnyQuestion(signal, *host)) Take(signal);
+  }
+}
+
 void SignalWatch::GiveBack(int signal) {
   if (taken_[signal]) sigaction(signal, &hostActions_[signal], nullptr);
   taken_[signal] = false;
@@ -146,7 +160,6 @@ void SignalWatch::Forget(int signal) {
 }
 
 void SignalWatch::End(NotedSignals *noted) {
-  ended_ = true;
   if (!ok()) return;
   for (int signal = 1; signal < NSIG; ++signal) GiveBack(signal);
   gWatched.open.store(false);

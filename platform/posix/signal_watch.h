@@ -32,13 +32,25 @@ struct NotedSignals {
 // plain kill().
 void RaiseAgain(const NotedSignals &noted);
 
+inline bool IsDefault(const struct sigaction &action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
+inline bool IsIgnored(const struct sigaction &action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// The terminal's keys (Ctrl-C, Ctrl-\), a hang-up and a request to end: they
+// end any question whatever the host does with them, short of ignoring them.
+bool EndsAnyQuestion(int signal, const struct sigaction &host);
+
 // Handlers for faults, which cannot wait for the question: they run in the
 // thread that faulted, inside an InWatchHandler.
 using FaultHandler = void (*)(int signal);
 
 // One watch at a time in a process, for as long as it exists: the actions
-// are the process's. Everything is given back as it ends, the running
-// handlers waited for.
+// are the process's. Once it has taken a signal, End() gives everything
+// back, once, before the watch goes; the pipe is closed only then.
 class SignalWatch {
  public:
   // kWait waits for another question's watch to end; kTry gives up at once.
@@ -48,6 +60,8 @@ class SignalWatch {
   SignalWatch(const SignalWatch &) = delete;
   SignalWatch &operator=(const SignalWatch &) = delete;
 
+  // Whether this watch has the process's turn (kTry: none was open).
+  bool OurTurn() const { return owner_; }
   // False where another watch holds the signals, or the pipe could not be
   // made: then nothing is taken.
   bool ok() const { return wake_[0] >= 0; }
@@ -59,6 +73,8 @@ class SignalWatch {
   const struct sigaction *HostAction(int signal);
   // Takes `signal` to note it, or with `fault` to handle a fault.
   void Take(int signal, FaultHandler fault = nullptr);
+  // Takes those that end any question, as the host left them.
+  void TakeEndingSignals();
   void GiveBack(int signal);
 
   // Empties the pipe; the signals noted so far.
@@ -71,7 +87,6 @@ class SignalWatch {
 
  private:
   bool owner_ = false;
-  bool ended_ = false;
   int wake_[2] = {-1, -1};
   struct sigaction hostActions_[NSIG] = {};
   bool taken_[NSIG] = {};

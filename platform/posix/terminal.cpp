@@ -18,8 +18,8 @@
 // once the thread's own state is back too, so that the host's own action
 // takes it as if there had been no question: its handler runs (and may leave
 // by siglongjmp), or the default action ends the process. Only faults, which
-// cannot wait, give the mode back in the handler itself. Ctrl-Z gives the host its mode back for as long as
-// it is stopped; after fg the question is set up and shown again.
+// cannot wait, give the mode back in the handler itself. Ctrl-Z gives the host its mode back for as
+// long as it is stopped; after fg the question is set up and shown again.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -64,9 +64,6 @@ bool Listed(int signal, const int (&signals)[kCount]) {
   return false;
 }
 
-// The terminal's keys (Ctrl-C, Ctrl-\), a hang-up and a request to end: they
-// end the question whatever the host does with them, short of ignoring them.
-const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 // Those whose default action does not end the process, and the two no
 // process can catch. Every other signal, the real-time ones included, ends it.
 const int kHarmlessSignals[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
@@ -76,19 +73,11 @@ const int kHarmlessSignals[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
 // raises again.
 const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
-bool IsDefault(const struct sigaction &action) {
-  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
-}
-
-bool IsIgnored(const struct sigaction &action) {
-  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
-}
-
 Watch WatchFor(int signal, const struct sigaction &host) {
-  if (IsIgnored(host)) return Watch::kLeave;  // an ignored signal stays ignored
-  if (Listed(signal, kEndingSignals)) return Watch::kEnd;
+  if (trovik::EndsAnyQuestion(signal, host)) return Watch::kEnd;
+  if (trovik::IsIgnored(host)) return Watch::kLeave;  // an ignored signal stays ignored
   if (signal == SIGTSTP) return Watch::kSuspend;
-  if (Listed(signal, kHarmlessSignals) || !IsDefault(host)) return Watch::kLeave;
+  if (Listed(signal, kHarmlessSignals) || !trovik::IsDefault(host)) return Watch::kLeave;
   return Listed(signal, kFaultSignals) ? Watch::kFault : Watch::kEnd;
 }
 

@@ -218,6 +218,13 @@ class Xvfb:
         return subprocess.run(command, env=env, capture_output=True, text=True, check=True,
                               timeout=WAIT).stdout
 
+    def is_viewable(self, window):
+        """False too for a window gone since it was listed."""
+        try:
+            return "IsViewable" in self.run("xwininfo", "-id", window)
+        except subprocess.CalledProcessError:
+            return False
+
     def viewable_window(self, title, host, besides=()):
         """The id of a viewable top-level window named `title`, other than
         those in `besides`, once the host shows it. Names are read with
@@ -227,7 +234,7 @@ class Xvfb:
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
             for window in pattern.findall(self.run("xwininfo", "-root", "-tree")):
-                if window not in besides and "IsViewable" in self.run("xwininfo", "-id", window):
+                if window not in besides and self.is_viewable(window):
                     return window
             if host.process.poll() is not None:
                 raise AssertionError(f"host ended without a window; stderr {host.stderr()!r}")

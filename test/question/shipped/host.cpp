@@ -63,8 +63,9 @@
 //                     programs do: the SIGTSTP handler reports whether the
 //                     terminal had the host's mode, then stops the host
 //   --jump-on-sigint  a SIGINT handler that leaves by siglongjmp, as REPLs
-//                     do; the host then reports whether (with --raw) its mode
-//                     is back, and stores 7 = 3, which asks again
+//                     do; the host then reports whether its thread can be
+//                     cancelled again and whether (with --raw) its mode is
+//                     back, and stores 7 = 3, which asks again
 //   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
 //                     ill) or calls abort()
 //   --then-ask-again  with --cancel-asking-thread, the host then stores 7 = 3,
@@ -256,6 +257,10 @@ void AskAndJumpOnInterrupt(CTrovik &table) {
     Report("no jump\n");
   } else {
     Report("jumped\n");
+    int cancellation = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &cancellation);
+    pthread_setcancelstate(cancellation, nullptr);
+    Report(cancellation == PTHREAD_CANCEL_ENABLE ? "cancellable\n" : "not cancellable\n");
     termios now = {};
     if (terminal >= 0 && tcgetattr(terminal, &now) == 0) {
       Report(SameMode(now, left) ? "mode: the host's\n" : "mode: another\n");
