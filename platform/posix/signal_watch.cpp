@@ -106,7 +106,6 @@ SignalWatch::SignalWatch(Turn turn) {
 }
 
 SignalWatch::~SignalWatch() {
-  gWatched.open.store(false);  // also where End() was not needed: nothing was taken
   for (int fd : wake_) {
     if (fd >= 0) close(fd);
   }

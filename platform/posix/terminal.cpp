@@ -230,7 +230,6 @@ class Terminal {
   // stopped until continued or its handler run; then the signal taken again.
   void Suspend() {
     watch_.Forget(SIGTSTP);
-    lineOpen_ = false;  // the shell ends the line as it reports the stop
     GiveBackMode();
     watch_.GiveBack(SIGTSTP);
     // Stopped, the question must not hold the terminal: another process of
@@ -287,9 +286,9 @@ class Terminal {
   // typed on it is left for the host. Stored without its newline and without
   // NUL bytes, which a terminal may send after CR for Enter (telnet's CR NUL)
   // and which must not cut the line short. kNoAnswer for a line that does not
-  // fit, one with a quoted newline (^V^J) before its end, and one ended by
-  // Ctrl-D rather than Enter. kEnded at end of input and on an error, a read
-  // from the background included: with SIGTTIN blocked the kernel refuses it
+  // fit, and one ended by Ctrl-D rather than Enter; a newline quoted with
+  // ^V^J before its end stays in the line, which no answer word then is. kEnded at end of input and
+  // on an error, a read from the background included: with SIGTTIN blocked the kernel refuses it
   // and takes nothing of another program's input.
   Line ReadLine(char *line, size_t size) {
     char whole[kLongestLine];
@@ -300,7 +299,6 @@ class Terminal {
     lineOpen_ = false;  // the echo of Enter ended it
     size_t used = 0;
     for (size_t at = 0; at + 1 < got; ++at) {
-      if (whole[at] == '\n') return Line::kNoAnswer;
       if (whole[at] == '\0') continue;
       if (used + 1 == size) return Line::kNoAnswer;
       line[used++] = whole[at];

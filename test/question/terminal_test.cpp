@@ -184,6 +184,13 @@ void MovedAndDisabledKeys(int tty) {
   tcsetattr(tty, TCSANOW, &mode);
 }
 
+template <int kSignal>
+void KeysDisabledHandling(int tty) {
+  RawMode(tty);
+  MovedAndDisabledKeys(tty);
+  Handle(kSignal);
+}
+
 // Input flags a host may leave that would keep Enter from ending a line, or
 // take the eighth bit off every byte.
 template <tcflag_t kFlags>
@@ -769,6 +776,21 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   EXPECT_TRUE(report.sameActions);
 }
 
+// Sent to the background with the question shown, then ended by a signal:
+// the prompt's line is no longer the host's to end.
+TEST(TerminalForeground, QuestionEndedInTheBackgroundEndsNoLine) {
+  PtyQuestion q(With(&QuestionOptions::onTrigger, AnotherProgramTakesTheTerminal,
+                     KeysDisabledHandling<SIGTERM>));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Signal(SIGTERM);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.hostHandlerRuns, 1);
+  EXPECT_EQ(q.screen(), kShownQuestion);
+}
+
 // Two questions on a raw terminal, the host changed by `between` after the
 // first, which is answered Yes; where the second is shown, Yes again. Checks
 // that everything was left as found, and returns the second answer.
@@ -857,13 +879,6 @@ struct Ending {
   std::string keys;  // typed, or else
   int signal;        // sent
 };
-
-template <int kSignal>
-void KeysDisabledHandling(int tty) {
-  RawMode(tty);
-  MovedAndDisabledKeys(tty);
-  Handle(kSignal);
-}
 
 // The signals that end a question whatever the host does with them, reaching
 // the host's handler once the question has given everything back.

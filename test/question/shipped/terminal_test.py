@@ -8,6 +8,7 @@ ends a process, faults, a handler that leaves by siglongjmp, a cancelled
 asking thread."""
 
 import os
+import re
 import resource
 import shlex
 import shutil
@@ -450,6 +451,30 @@ class JobControl(unittest.TestCase):
                 self.assertIn(CONSENTED + "\n", shell.host_output())
                 for report in reports:
                     self.assertIn(report, shell.host_stderr())
+
+    @NO_CTRL_Z
+    def test_ctrl_z_stops_a_pipeline_of_two_asking_hosts(self):
+        # Both ends of a pipeline ask: one shows its question, the other waits
+        # its turn; Ctrl-Z still stops the whole job, and after fg each is
+        # asked in turn.
+        with JobControlShell() as shell:
+            outputs = [shell.path("out1"), shell.path("out2")]
+            host = shlex.join(wrapped("TROVIK_HOST"))
+            shell.run(" | ".join(f"{host} < /dev/null > {shlex.quote(out)} 2> /dev/null"
+                                 for out in outputs))
+            shell.expect(QUESTION_SHOWN)
+            shell.type(b"\x1a")
+            shell.stopped()
+            shell.run("fg")
+            for answer in (b"yes\r", b"n\r"):
+                shell.expect(QUESTION_SHOWN)
+                shell.type(answer)
+            shell.expect(shell.SHELL_PROMPT)
+            values = []
+            for out in outputs:
+                with open(out) as output:
+                    values += re.findall(r"^value \d+$", output.read(), re.M)
+            self.assertEqual(sorted(values), sorted([CONSENTED, REFUSED]))
 
     @NO_CTRL_Z
     def test_signal_taken_while_stopped_then_fg(self):
