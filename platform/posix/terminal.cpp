@@ -232,8 +232,9 @@ class Terminal {
     watch_.Forget(SIGTSTP);
     GiveBackMode();
     watch_.GiveBack(SIGTSTP);
-    // Stopped, the question must not hold the terminal: another process of
-    // the group waiting its turn would keep the job from stopping.
+    // Stopped, the question does not hold the terminal: another process of
+    // the job waiting its turn, every signal blocked, would not stop with it;
+    // let go, it takes its turn, takes the same Ctrl-Z and stops too.
     if (turn_ >= 0) flock(turn_, LOCK_UN);
     sigset_t question;
     sigset_t stopping = asking_->hostMask;
