@@ -974,6 +974,37 @@ TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
   ExpectLeftAsFound(report, q);
 }
 
+void BlockingTermination(int tty) {
+  RawModeRecordingSenders(tty);
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &termination, nullptr);  // the threads started after too
+}
+
+void TakingTermination() {
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+}
+
+// Asked on the main thread, which blocks the signal: another thread takes it,
+// and is told of its sender when it goes to the process again.
+TEST(TerminalSignals, HandlerOnAnotherThreadIsToldOfTheSendersSignal) {
+  PtyQuestion q(With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Signal(SIGTERM);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.sender, getpid());
+  EXPECT_EQ(report.senderCode, SI_USER);
+  EXPECT_FALSE(report.handlerOnTheAskingThread);
+}
+
 // A signal the host leaves to its default action still ends the host, but
 // with its terminal mode given back first: every one that ends a process.
 TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
