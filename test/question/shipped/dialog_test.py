@@ -307,7 +307,7 @@ class DialogInRealHosts(DialogTest):
                 self.assertLess(time.monotonic(), deadline, "the first dialog is still there")
                 host.read_screen(0.05)
                 second = self.xvfb.viewable_window(TITLE, host)
-            tree = self.xvfb.run("xwininfo", "-root", "-tree")
+            tree = self.xvfb.tree()
             self.assertEqual(tree.count(f'"{TITLE}"'), 1, tree)
             press("Return")(self.xvfb, second)
             self.assert_host_ended_with(host, "value 3")  # the second question's consent

@@ -218,6 +218,17 @@ class Xvfb:
         return subprocess.run(command, env=env, capture_output=True, text=True, check=True,
                               timeout=WAIT).stdout
 
+    def tree(self):
+        """The window tree; xwininfo fails where a window goes as it lists it,
+        and is asked again."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            try:
+                return self.run("xwininfo", "-root", "-tree")
+            except subprocess.CalledProcessError:
+                if time.monotonic() > deadline:
+                    raise
+
     def is_viewable(self, window):
         """False too for a window gone since it was listed."""
         try:
@@ -233,7 +244,7 @@ class Xvfb:
         pattern = re.compile(r'^\s+(0x[0-9a-f]+) "' + re.escape(title) + '"', re.M)
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
-            for window in pattern.findall(self.run("xwininfo", "-root", "-tree")):
+            for window in pattern.findall(self.tree()):
                 if window not in besides and self.is_viewable(window):
                     return window
             if host.process.poll() is not None:
