@@ -26,7 +26,9 @@ struct Watched {
   std::atomic<uint64_t> noted{0};
   std::atomic<uint64_t> claimed{0};
   int wake = -1;
+  pid_t process = 0;  // the watching process, whose handlers these are
   siginfo_t infos[NSIG] = {};
+  struct sigaction hostActions[NSIG] = {};
 };
 
 Watched gWatched;
@@ -49,6 +51,15 @@ bool QueueToTheProcess(int signal, const siginfo_t &info) {
 // is in place by then, and takes it as this returns.
 void Note(int signal, siginfo_t *info, void *) {
   int savedErrno = errno;
+  // A child the host forked while the watch was open has this handler too,
+  // and nothing there waits for what it notes: the host's own action takes
+  // the signal, as this returns.
+  if (getpid() != gWatched.process) {
+    sigaction(signal, &gWatched.hostActions[signal], nullptr);
+    raise(signal);
+    errno = savedErrno;
+    return;
+  }
   {
     InWatchHandler in;
     if (in.open()) {
@@ -102,6 +113,7 @@ SignalWatch::SignalWatch(Turn turn) {
                                : pthread_mutex_trylock(&gOneWatch) == 0;
   if (!owner_ || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return;
   gWatched.wake = wake_[1];
+  gWatched.process = getpid();
   gWatched.open.store(true);
 }
 
@@ -113,8 +125,8 @@ SignalWatch::~SignalWatch() {
 }
 
 const struct sigaction *SignalWatch::HostAction(int signal) {
-  if (!ok() || sigaction(signal, nullptr, &hostActions_[signal]) != 0) return nullptr;
-  return &hostActions_[signal];
+  if (!ok() || sigaction(signal, nullptr, &gWatched.hostActions[signal]) != 0) return nullptr;
+  return &gWatched.hostActions[signal];
 }
 
 void SignalWatch::Take(int signal, FaultHandler fault) {
@@ -140,7 +152,7 @@ void SignalWatch::TakeEndingSignals() {
 }
 
 void SignalWatch::GiveBack(int signal) {
-  if (taken_[signal]) sigaction(signal, &hostActions_[signal], nullptr);
+  if (taken_[signal]) sigaction(signal, &gWatched.hostActions[signal], nullptr);
   taken_[signal] = false;
 }
 

@@ -88,7 +88,6 @@ class SignalWatch {
  private:
   bool owner_ = false;
   int wake_[2] = {-1, -1};
-  struct sigaction hostActions_[NSIG] = {};
   bool taken_[NSIG] = {};
 };
 

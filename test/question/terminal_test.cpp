@@ -1124,6 +1124,35 @@ void SignalTakenBeforeErrnoIsRead() {
   if (errno != EDOM) _exit(kErrnoChanged);
 }
 
+// The status a host thread ends the child with when a child it forked
+// during the question kept the question's handler.
+const int kChildKeptTheHandler = 125;
+
+// Run on a thread of the host while it asks: a child forked now takes a
+// termination request as the host left it, at its default action.
+void ForkedChildEndsOnTermination() {
+  pid_t child = fork();
+  if (child == 0) {
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(kChildKeptTheHandler);
+}
+
+TEST(TerminalSignals, ChildForkedWhileAskingTakesSignalsAsTheHostLeftThem) {
+  PtyQuestion q(
+      With(&QuestionOptions::onTrigger, ForkedChildEndsOnTermination, RawModeWithDefaultActions));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered()) << "the child kept the question's handler: " << q.status();
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kYes);
+}
+
 // A signal the question notes on another thread of the host leaves that
 // thread's errno as it was, whatever the handler's own calls set.
 TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
