@@ -46,6 +46,17 @@ bool QueueToTheProcess(int signal, const siginfo_t &info) {
   return syscall(SYS_rt_sigqueueinfo, getpid(), signal, &copy) == 0;
 }
 
+// The sender's siginfo matters only to a handler that asks for it
+// (SA_SIGINFO); any other action takes the signal as raise() sends it.
+bool WantsTheSendersInfo(int signal) {
+  struct sigaction now;
+  return sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) != 0;
+}
+
+bool SendToThisThread(int signal, const siginfo_t &info) {
+  return WantsTheSendersInfo(signal) ? QueueToThisThread(signal, info) : raise(signal) == 0;
+}
+
 // Notes the signal and wakes the waiting thread, whichever thread took it.
 // Taken just after the watch ended, it is sent again: the host's own action
 // is in place by then, and takes it as this returns.
@@ -70,7 +81,7 @@ void Note(int signal, siginfo_t *info, void *) {
       const char kWake = 0;
       ssize_t ignored = write(gWatched.wake, &kWake, 1);  // non-blocking; one byte is enough
       (void)ignored;
-    } else if (!QueueToThisThread(signal, *info)) {
+    } else if (!SendToThisThread(signal, *info)) {
       raise(signal);
     }
   }
@@ -94,8 +105,8 @@ void RaiseAgain(const NotedSignals &noted) {
     if ((noted.signals & SignalBit(signal)) == 0) continue;
     const siginfo_t &info = noted.infos[signal];
     if (sigismember(&blocked, signal) == 1) {
-      if (!QueueToTheProcess(signal, info)) kill(getpid(), signal);
-    } else if (!QueueToThisThread(signal, info)) {
+      if (!WantsTheSendersInfo(signal) || !QueueToTheProcess(signal, info)) kill(getpid(), signal);
+    } else if (!SendToThisThread(signal, info)) {
       raise(signal);
     }
   }

@@ -26,10 +26,10 @@ struct NotedSignals {
 };
 
 // Raises each signal again for the host's own action, with its sender's
-// siginfo: on this thread where it takes the signal, else sent to the
-// process. The kernel lets a thread send such a siginfo only to itself (to
-// the process, only from the main thread); elsewhere the process gets a
-// plain kill().
+// siginfo where the host's handler asks for one (SA_SIGINFO): on this thread
+// where it takes the signal, else sent to the process. The kernel lets a thread send such a siginfo
+// only to itself (to the process, only from the main thread); elsewhere the process gets a plain
+// kill().
 void RaiseAgain(const NotedSignals &noted);
 
 inline bool IsDefault(const struct sigaction &action) {

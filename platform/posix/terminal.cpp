@@ -292,7 +292,9 @@ class Terminal {
   // on an error, a read from the background included: with SIGTTIN blocked the kernel refuses it
   // and takes nothing of another program's input.
   Line ReadLine(char *line, size_t size) {
-    char whole[kLongestLine];
+    // Not on the stack, below which the wait takes signals' frames; one
+    // question reads at a time, in the signal watch's turn.
+    static char whole[kLongestLine];
     size_t got = 0;
     Line read = ReadWhole(whole, &got);
     if (read != Line::kRead) return read;
