@@ -35,10 +35,12 @@ inline char *FoldAnswerWord(char *line) {
 }
 
 // What a line typed in UTF-8 answers, folded in place. An empty line, Enter
-// alone, consents.
+// alone, consents. `y` alone is no answer: its key types Н, refusal, in the
+// Cyrillic layout, so a person who reads [Да/нет] and answers н with the
+// Latin layout active would consent.
 inline AnswerWord TakeAnswerWord(char *line) {
   // д, да; н, нет
-  static const char *const kYesWords[] = {"", "y", "yes", "\xD0\xB4", "\xD0\xB4\xD0\xB0"};
+  static const char *const kYesWords[] = {"", "yes", "\xD0\xB4", "\xD0\xB4\xD0\xB0"};
   static const char *const kNoWords[] = {"n", "no", "\xD0\xBD", "\xD0\xBD\xD0\xB5\xD1\x82"};
   const char *word = FoldAnswerWord(line);
   for (const char *yes : kYesWords) {

@@ -4,6 +4,11 @@
 #ifndef TROVIK_PLATFORM_POSIX_ASK_H
 #define TROVIK_PLATFORM_POSIX_ASK_H
 
+#include <signal.h>
+#include <stddef.h>
+
+#include "platform/posix/signal_watch.h"
+
 namespace trovik {
 
 enum class Answer { kYes, kNo, kCannotAsk };
@@ -15,15 +20,35 @@ struct Question {
   const char *caption;
 };
 
+// What a way is given of the thread that asks, which blocks every signal
+// while it asks: the mask the host left it, to wait with, and where the way
+// adds the signals it took, raised again once the question is over.
+struct Asking {
+  sigset_t hostMask;
+  NotedSignals noted;
+};
+
 // Each way converts the question into what it shows it in.
 
 // A desktop dialog, when a display is reachable; kCannotAsk when it cannot be
 // shown.
-Answer AskOnDesktop(const Question &question);
+Answer AskOnDesktop(const Question &question, Asking *asking);
 
 // The controlling terminal, /dev/tty, in the codeset of the environment's
 // locale; kCannotAsk when there is none.
-Answer AskOnTerminal(const Question &question);
+Answer AskOnTerminal(const Question &question, Asking *asking);
+
+using Way = Answer (*)(const Question &question, Asking *asking);
+
+// Each way in turn, until one could put the question; kCannotAsk when none
+// could. One question at a time on a thread: one asked while another is
+// open there (from a signal handler run in its wait) would wait for the
+// question it interrupted, and is refused at once, touching nothing. The
+// thread is not cancelled and takes signals only where a way waits; its
+// cancellation state and mask are given back before the signals the ways
+// took are raised again, so that a handler that never returns leaves nothing
+// of the question behind.
+Answer AskInTurn(const Question &question, const Way *ways, size_t count);
 
 }  // namespace trovik
 

@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
@@ -23,6 +24,7 @@
 #include "platform/posix/codeset.h"
 #include "platform/posix/dialog/protocol.h"
 #include "platform/posix/dialog_program.h"
+#include "platform/posix/signal_watch.h"
 
 namespace {
 
@@ -119,8 +121,10 @@ struct Started {
 // pipe's write end (a child the host forked as the program was started).
 class Program {
  public:
-  explicit Program(const Started &started)
-      : pid_(started.pid),
+  Program(const Started &started, const sigset_t &hostMask, trovik::SignalWatch &watch)
+      : hostMask_(hostMask),
+        watch_(watch),
+        pid_(started.pid),
         pipe_(started.answerFd),
         pidfd_(static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0))) {}
   ~Program() {
@@ -133,6 +137,7 @@ class Program {
   // What the program reported next: a byte of its own, or one of these.
   static const int kEnded = -1;
   static const int kTimedOut = -2;
+  static const int kSignal = -3;  // one that ends the question was noted
 
   // The next report, within `limit` milliseconds (-1: no limit).
   int NextReport(int limit) {
@@ -144,6 +149,8 @@ class Program {
         // may have come after the pipe was looked at: the program can answer
         // and end between the two looks (poll's, then the pidfd's or waitid's).
         return PipeReady() ? Read() : kEnded;
+      case Event::kSignal:
+        return kSignal;
       case Event::kTimedOut:
         break;
     }
@@ -166,6 +173,9 @@ class Program {
   // Gives the program, its reports closed, at most `limit` milliseconds to end.
   void AwaitEnd(int limit) { Wait(limit); }
 
+  // Whether a signal that ends the question was noted in a wait.
+  bool Signalled() const { return signalled_; }
+
   // Ends the program and everything in its process group. Only while the
   // program is unreaped (running, or ended and not yet waited for) is its
   // pid, and so its group's, still ours; a host that reaps every child, or
@@ -185,29 +195,45 @@ class Program {
   }
 
  private:
-  enum class Event { kReport, kEnded, kTimedOut };
+  enum class Event { kReport, kEnded, kSignal, kTimedOut };
 
   // The one wait on the program: for its next report (while its reports are
-  // read) or its end, at most `limit` milliseconds (-1: no limit). Signals
-  // the host catches do not cut it short.
+  // read), its end, or a signal that ends the question, at most `limit`
+  // milliseconds (-1: no limit). Signals are taken meanwhile as the host's
+  // mask lets the thread take them; those the host catches do not cut it
+  // short.
   Event Wait(int limit) {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
       int left = limit < 0 ? -1 : limit - MillisecondsSince(start);
       if (limit >= 0 && left < 0) left = 0;
-      // poll passes over a closed pipe's or a missing pidfd's entry (-1).
-      pollfd ready[2] = {{pipe_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      // poll passes over a negative descriptor: a closed pipe, no pidfd, no
+      // watch.
+      pollfd ready[3] = {{pipe_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {watch_.wakeFd(), POLLIN, 0}};
       // Without a pidfd, the wait wakes now and then to look for the end.
       int timeout = left;
       if (pidfd_ < 0 && (left < 0 || left > kExitPollMilliseconds)) timeout = kExitPollMilliseconds;
-      int n = poll(ready, 2, timeout);
+      int n = PollWithTheHostsMask(ready, 3, timeout);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Event::kEnded;
+      if (ready[2].revents != 0 && watch_.Drain() != 0) {
+        signalled_ = true;
+        return Event::kSignal;
+      }
       if (ready[0].revents != 0) return Event::kReport;
       if (pidfd_ >= 0 ? ready[1].revents != 0 : Ended()) return Event::kEnded;
       if (left == 0) return Event::kTimedOut;
     }
+  }
+
+  // The asking thread blocks every signal but where it waits.
+  int PollWithTheHostsMask(pollfd *ready, nfds_t count, int timeout) {
+    sigset_t asking;
+    pthread_sigmask(SIG_SETMASK, &hostMask_, &asking);
+    int n = poll(ready, count, timeout);
+    pthread_sigmask(SIG_SETMASK, &asking, nullptr);  // leaves errno as poll set it
+    return n;
   }
 
   bool PipeReady() {
@@ -235,9 +261,12 @@ class Program {
                             (now.tv_nsec - start.tv_nsec) / 1000000);
   }
 
+  const sigset_t &hostMask_;
+  trovik::SignalWatch &watch_;
   pid_t pid_;
   int pipe_;
   int pidfd_;
+  bool signalled_ = false;
 };
 
 // The reports up to the window on the screen, each within its step's time.
@@ -245,15 +274,20 @@ const char kSteps[] = {trovik::dialog::kConnected, trovik::dialog::kShown};
 
 // The person's answer, or kCannotAsk for anything else: a step late, a
 // report out of order or unknown, the program's end, more than it may say.
+// A signal that ends the question refuses it, as on the terminal, and the
+// terminal does not ask.
 trovik::Answer AnswerFrom(Program &program) {
   for (char step : kSteps) {
-    if (program.NextReport(kStepMilliseconds) != step) return trovik::Answer::kCannotAsk;
+    int report = program.NextReport(kStepMilliseconds);
+    if (report == Program::kSignal) return trovik::Answer::kNo;
+    if (report != step) return trovik::Answer::kCannotAsk;
   }
   // Then no limit, as with any modal question: the answers taken and held
   // again in turn, as often as the person moves the focus, and the answer.
   bool taken = false;
   for (;;) {
     int report = program.NextReport(-1);
+    if (report == Program::kSignal) return trovik::Answer::kNo;
     if (report == (taken ? trovik::dialog::kHeld : trovik::dialog::kTaken)) {
       taken = !taken;
       continue;
@@ -267,7 +301,7 @@ trovik::Answer AnswerFrom(Program &program) {
 
 }  // namespace
 
-trovik::Answer trovik::AskOnDesktop(const Question &question) {
+trovik::Answer trovik::AskOnDesktop(const Question &question, Asking *asking) {
   if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return Answer::kCannotAsk;
   if (RunsWithRaisedPrivileges()) return Answer::kCannotAsk;
   const char *path = DialogProgram();
@@ -275,21 +309,32 @@ trovik::Answer trovik::AskOnDesktop(const Question &question) {
   Recoded utf8Text(question.text, kTableToUtf8);
   Recoded utf8Caption(question.caption, kTableToUtf8);
   if (utf8Text.get() == nullptr || utf8Caption.get() == nullptr) return Answer::kCannotAsk;
+  // The signals that end a question are noted while the program is waited
+  // for and raised again by AskInTurn, so that a handler that leaves by
+  // siglongjmp finds the program ended and reaped, its window gone and the
+  // descriptors closed. Where another thread's question holds the signals,
+  // the wait goes without, as the host's handlers run in it.
+  SignalWatch watch(SignalWatch::Turn::kTry);
+  if (watch.OurTurn() && !watch.ok()) return Answer::kCannotAsk;  // descriptors ran out
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return Answer::kCannotAsk;
+  watch.TakeEndingSignals();
   pid_t pid = StartDialog(path, pipeFds[1], Question{utf8Text.get(), utf8Caption.get()});
   close(pipeFds[1]);  // the program's end: its closing is our end of input
   if (pid < 0) {
     close(pipeFds[0]);
+    watch.End(&asking->noted);
     return Answer::kCannotAsk;
   }
-  Program program(Started{pid, pipeFds[0]});
+  Program program(Started{pid, pipeFds[0]}, asking->hostMask, watch);
   Answer answer = AnswerFrom(program);
   program.CloseReports();
   // A program that has answered is given a moment to end by itself; any
-  // other is ended at once, with all it started.
-  if (answer != Answer::kCannotAsk) program.AwaitEnd(kGraceMilliseconds);
+  // other, or any at a signal that ends the question, is ended at once, with
+  // all it started.
+  if (answer != Answer::kCannotAsk && !program.Signalled()) program.AwaitEnd(kGraceMilliseconds);
   program.EndGroup();
   program.Reap();
+  watch.End(&asking->noted);
   return answer;
 }

@@ -491,6 +491,36 @@ class DialogInRealHosts(DialogTest):
             self.assert_host_ended_with(host, CONSENTED)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
+    def test_handler_leaving_by_siglongjmp_leaves_nothing_behind(self):
+        # Ctrl-C's signal, with a handler that leaves by siglongjmp as REPLs
+        # do: the dialog goes, its program ended and reaped, before the
+        # handler runs; the thread can be cancelled again, no descriptor is
+        # left, and the next question has one dialog on the screen.
+        # The second window may take the first one's id, as the X server
+        # hands a gone client's ids to the next: they differ by program.
+        def program_of(window):
+            try:
+                return self.xvfb.run("xprop", "-id", window, "_NET_WM_PID").split()[-1]
+            except subprocess.CalledProcessError:  # gone meanwhile
+                return None
+
+        with self.shown_dialog(["--jump-on-sigint"]) as (host, first):
+            first_program = program_of(first)
+            host.process.send_signal(signal.SIGINT)
+            deadline = time.monotonic() + WAIT
+            second = self.xvfb.viewable_window(TITLE, host)
+            while program_of(second) in (first_program, None):
+                self.assertLess(time.monotonic(), deadline, "the first dialog is still there")
+                host.read_screen(0.05)
+                second = self.xvfb.viewable_window(TITLE, host)
+            tree = self.xvfb.tree()
+            self.assertEqual(tree.count(f'"{TITLE}"'), 1, tree)
+            press("Return")(self.xvfb, second, host)
+            self.assert_host_ended_with(host, "value 3")  # the second question's consent
+            for line in ("jumped", "cancellable", "descriptors as before"):
+                self.assertRegex(host.stderr(), f"(?m)^{line}$")
+            self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+
     def test_two_threads_asking_at_once(self):
         # Each question has a dialog of its own, and each answer reaches the
         # thread that asked: one consents, the other refuses.

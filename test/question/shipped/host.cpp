@@ -67,8 +67,9 @@
 //                     programs do: the SIGTSTP handler reports whether the
 //                     terminal had the host's mode, then stops the host
 //   --jump-on-sigint  a SIGINT handler that leaves by siglongjmp, as REPLs
-//                     do; the host then reports whether (with --raw) its mode
-//                     is back, and stores 7 = 3, which asks again
+//                     do; the host then reports whether its thread can be
+//                     cancelled again and whether (with --raw) its mode is
+//                     back, and stores 7 = 3, which asks again
 //   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
 //                     ill) or calls abort()
 //   --then-ask-again  with --cancel-asking-thread, the host then stores 7 = 3,
@@ -263,6 +264,10 @@ void AskAndJumpOnInterrupt(CTrovik &table) {
     Report("no jump\n");
   } else {
     Report("jumped\n");
+    int cancellation = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &cancellation);
+    pthread_setcancelstate(cancellation, nullptr);
+    Report(cancellation == PTHREAD_CANCEL_ENABLE ? "cancellable\n" : "not cancellable\n");
     termios now = {};
     if (terminal >= 0 && tcgetattr(terminal, &now) == 0) {
       Report(SameMode(now, left) ? "mode: the host's\n" : "mode: another\n");
@@ -474,14 +479,14 @@ std::atomic<int> longestBlindWait{0};
 // The library's poll, found here before the C library's. With
 // --answer-as-the-program-ends, the answer pipe found holding the program's
 // answer (Y or N, its last report) is reported, once, as not ready, and the
-// program's pidfd (the second descriptor, where there is one) as ready, once
+// program's pidfd (the second descriptor, where it is not -1) as ready, once
 // the program has ended: what the wait sees when the program writes its
 // answer and ends between the wait's look at the pipe and its look at the
 // program.
 extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   using Poll = int (*)(pollfd *, nfds_t, int);
   static Poll real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
-  if (count == 2 && fds[1].fd < 0) {  // the library's wait on a program, without a pidfd
+  if (count == 3 && fds[1].fd < 0) {  // the library's wait on a program, without a pidfd
     int blind = timeout < 0 ? INT_MAX : timeout;
     for (int longest = longestBlindWait; blind > longest;) {
       if (longestBlindWait.compare_exchange_weak(longest, blind)) break;
@@ -489,7 +494,7 @@ extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   }
   int ready = real(fds, count, timeout);
   struct stat pipe;
-  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 2 ||
+  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 3 ||
       fds[0].revents == 0 || fstat(fds[0].fd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode)) {
     return ready;
   }
@@ -499,7 +504,7 @@ extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   }
   answerHidden = true;
   fds[0].revents = 0;
-  if (count == 1) return 0;
+  if (count == 1 || fds[1].fd < 0) return 0;
   fds[1].revents = POLLIN;
   return 1;
 }
