@@ -17,7 +17,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/posix/dialog/protocol.h"
+#include "platform/linux/dialog/protocol.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-// The ways a POSIX host can be asked, tried in order by AskYesNo. Nothing here
+// The ways a Linux host can be asked, tried in order by AskYesNo. Nothing here
 // throws: a question that cannot be put is an answer of its own.
 
-#ifndef TROVIK_PLATFORM_POSIX_ASK_H
-#define TROVIK_PLATFORM_POSIX_ASK_H
+#ifndef TROVIK_PLATFORM_LINUX_ASK_H
+#define TROVIK_PLATFORM_LINUX_ASK_H
 
 #include <signal.h>
 #include <stddef.h>
 
-#include "platform/posix/signal_watch.h"
+#include "platform/linux/signal_watch.h"
 
 namespace trovik {
 
@@ -52,4 +52,4 @@ Answer AskInTurn(const Question &question, const Way *ways, size_t count);
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_ASK_H
+#endif  // TROVIK_PLATFORM_LINUX_ASK_H

@@ -2,8 +2,8 @@
 // looked up among the words of consent and refusal. Apart from the terminal,
 // so that the words can be checked on their own.
 
-#ifndef TROVIK_PLATFORM_POSIX_ANSWER_WORD_H
-#define TROVIK_PLATFORM_POSIX_ANSWER_WORD_H
+#ifndef TROVIK_PLATFORM_LINUX_ANSWER_WORD_H
+#define TROVIK_PLATFORM_LINUX_ANSWER_WORD_H
 
 #include <stddef.h>
 #include <string.h>
@@ -54,4 +54,4 @@ inline AnswerWord TakeAnswerWord(char *line) {
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_ANSWER_WORD_H
+#endif  // TROVIK_PLATFORM_LINUX_ANSWER_WORD_H

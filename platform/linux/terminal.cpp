@@ -40,9 +40,9 @@
 
 #include <atomic>
 
-#include "platform/posix/answer_word.h"
-#include "platform/posix/ask.h"
-#include "platform/posix/codeset.h"
+#include "platform/linux/answer_word.h"
+#include "platform/linux/ask.h"
+#include "platform/linux/codeset.h"
 
 namespace {
 
