@@ -8,17 +8,11 @@
 #include <stddef.h>
 
 #include "platform/linux/signal_watch.h"
+#include "platform/words.h"  // Question: as the table puts it, in Windows-1251
 
 namespace trovik {
 
 enum class Answer { kYes, kNo, kCannotAsk };
-
-// A question as the table puts it: its text and caption, NUL-terminated
-// Windows-1251 bytes. One argument, so that the two cannot be swapped.
-struct Question {
-  const char *text;
-  const char *caption;
-};
 
 // What a way is given of the thread that asks, which blocks every signal
 // while it asks: the mask the host left it, to wait with, and where the way
