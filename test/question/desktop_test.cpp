@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/ask.h"
+#include "platform/linux/ask.h"
 #include "platform/words.h"
 #include "test/common/question_text.h"
 #include "test/question/child.h"

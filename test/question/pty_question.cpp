@@ -22,7 +22,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/posix/ask.h"
+#include "platform/linux/ask.h"
 #include "platform/question.h"
 #include "test/question/child.h"
 #include "test/question/wrapped_libc.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/ask.h"
+#include "platform/linux/ask.h"
 #include "test/question/child.h"
 
 namespace trovik::test::question {

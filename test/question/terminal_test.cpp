@@ -23,10 +23,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/answer_word.h"
-#include "platform/posix/ask.h"
+#include "platform/linux/answer_word.h"
+#include "platform/linux/ask.h"
 #include "platform/words.h"
-#include "platform/posix/codeset.h"
+#include "platform/linux/codeset.h"
 #include "test/common/question_text.h"
 #include "test/question/pty_question.h"
 #include "test/question/wrapped_libc.h"

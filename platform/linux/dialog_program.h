@@ -1,8 +1,8 @@
 // Where the library finds trovik-dialog. Never from the environment, nor
 // from argv[0], which whoever starts the host chooses.
 
-#ifndef TROVIK_PLATFORM_POSIX_DIALOG_PROGRAM_H
-#define TROVIK_PLATFORM_POSIX_DIALOG_PROGRAM_H
+#ifndef TROVIK_PLATFORM_LINUX_DIALOG_PROGRAM_H
+#define TROVIK_PLATFORM_LINUX_DIALOG_PROGRAM_H
 
 #include <stddef.h>
 
@@ -21,4 +21,4 @@ bool ProgramBesideOwnFile(const char *relative, char *program, size_t size);
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_DIALOG_PROGRAM_H
+#endif  // TROVIK_PLATFORM_LINUX_DIALOG_PROGRAM_H

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/posix/dialog_program.h"
+#include "platform/linux/dialog_program.h"
 
 bool trovik::ProgramBesideOwnFile(const char *relative, char *program, size_t size) {
   Dl_info info;

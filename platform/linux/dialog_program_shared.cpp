@@ -5,7 +5,7 @@
 
 #include <limits.h>
 
-#include "platform/posix/dialog_program.h"
+#include "platform/linux/dialog_program.h"
 
 namespace {
 

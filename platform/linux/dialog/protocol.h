@@ -4,8 +4,8 @@
 // shown, or went away unanswered; any other byte, or one out of order, is a
 // program the library ends.
 
-#ifndef TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
-#define TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
+#ifndef TROVIK_PLATFORM_LINUX_DIALOG_PROTOCOL_H
+#define TROVIK_PLATFORM_LINUX_DIALOG_PROTOCOL_H
 
 #include <stdlib.h>
 
@@ -42,4 +42,4 @@ inline bool Named(const char *variable) {
 }  // namespace dialog
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
+#endif  // TROVIK_PLATFORM_LINUX_DIALOG_PROTOCOL_H

@@ -20,11 +20,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix/ask.h"
-#include "platform/posix/codeset.h"
-#include "platform/posix/dialog/protocol.h"
-#include "platform/posix/dialog_program.h"
-#include "platform/posix/signal_watch.h"
+#include "platform/linux/ask.h"
+#include "platform/linux/codeset.h"
+#include "platform/linux/dialog/protocol.h"
+#include "platform/linux/dialog_program.h"
+#include "platform/linux/signal_watch.h"
 
 namespace {
 

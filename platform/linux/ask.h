@@ -1,24 +1,18 @@
-// The ways a POSIX host can be asked, tried in order by AskYesNo. Nothing here
+// The ways a Linux host can be asked, tried in order by AskYesNo. Nothing here
 // throws: a question that cannot be put is an answer of its own.
 
-#ifndef TROVIK_PLATFORM_POSIX_ASK_H
-#define TROVIK_PLATFORM_POSIX_ASK_H
+#ifndef TROVIK_PLATFORM_LINUX_ASK_H
+#define TROVIK_PLATFORM_LINUX_ASK_H
 
 #include <signal.h>
 #include <stddef.h>
 
-#include "platform/posix/signal_watch.h"
+#include "platform/linux/signal_watch.h"
+#include "platform/words.h"  // Question: as the table puts it, in Windows-1251
 
 namespace trovik {
 
 enum class Answer { kYes, kNo, kCannotAsk };
-
-// A question as the table puts it: its text and caption, NUL-terminated
-// Windows-1251 bytes. One argument, so that the two cannot be swapped.
-struct Question {
-  const char *text;
-  const char *caption;
-};
 
 // What a way is given of the thread that asks, which blocks every signal
 // while it asks: the mask the host left it, to wait with, and where the way
@@ -52,4 +46,4 @@ Answer AskInTurn(const Question &question, const Way *ways, size_t count);
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_ASK_H
+#endif  // TROVIK_PLATFORM_LINUX_ASK_H

@@ -6,8 +6,8 @@
 // its handler runs (and may leave by siglongjmp), or the default action ends
 // the process.
 
-#ifndef TROVIK_PLATFORM_POSIX_SIGNAL_WATCH_H
-#define TROVIK_PLATFORM_POSIX_SIGNAL_WATCH_H
+#ifndef TROVIK_PLATFORM_LINUX_SIGNAL_WATCH_H
+#define TROVIK_PLATFORM_LINUX_SIGNAL_WATCH_H
 
 #include <signal.h>
 #include <stdint.h>
@@ -108,4 +108,4 @@ class InWatchHandler {
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_SIGNAL_WATCH_H
+#endif  // TROVIK_PLATFORM_LINUX_SIGNAL_WATCH_H

@@ -1,6 +1,6 @@
 // The signals a question takes from the host while it waits.
 
-#include "platform/posix/signal_watch.h"
+#include "platform/linux/signal_watch.h"
 
 #include <errno.h>
 #include <fcntl.h>

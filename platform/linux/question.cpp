@@ -1,4 +1,4 @@
-// The question on POSIX systems: each way of asking in turn, until one could
+// The question on Linux: each way of asking in turn, until one could
 // put it; refusal when none could.
 
 #include "platform/question.h"
@@ -6,7 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include "platform/posix/ask.h"
+#include "platform/linux/ask.h"
 
 namespace {
 

@@ -40,9 +40,9 @@
 
 #include <atomic>
 
-#include "platform/posix/answer_word.h"
-#include "platform/posix/ask.h"
-#include "platform/posix/codeset.h"
+#include "platform/linux/answer_word.h"
+#include "platform/linux/ask.h"
+#include "platform/linux/codeset.h"
 
 namespace {
 
@@ -404,17 +404,13 @@ bool TerminalCodeset(char *codeset, size_t size) {
   return fits;
 }
 
-// The prompts in Windows-1251, like the table's text.
-const char kPrompt[] = " [\xC4\xE0/\xED\xE5\xF2] ";            // [Да/нет]
-const char kAgain[] = "\xC4\xE0 \xE8\xEB\xE8 \xED\xE5\xF2? ";  // Да или нет?
-
 // Everything the terminal shows, in its codeset.
 struct Shown {
   Shown(const trovik::Question &question, const char *codeset)
       : caption(question.caption, {trovik::kWindows1251, codeset}),
         text(question.text, {trovik::kWindows1251, codeset}),
-        prompt(kPrompt, {trovik::kWindows1251, codeset}),
-        again(kAgain, {trovik::kWindows1251, codeset}) {}
+        prompt(trovik::words::kPromptCp1251.bytes, {trovik::kWindows1251, codeset}),
+        again(trovik::words::kAgainCp1251.bytes, {trovik::kWindows1251, codeset}) {}
 
   bool ok() const {
     return caption.get() != nullptr && text.get() != nullptr && prompt.get() != nullptr &&

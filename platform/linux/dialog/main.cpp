@@ -17,7 +17,8 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/posix/dialog/protocol.h"
+#include "platform/linux/dialog/protocol.h"
+#include "platform/words.h"
 
 namespace {
 
@@ -206,20 +207,13 @@ void OnAfterPaint(GdkFrameClock *clock, gpointer data) {
   if (!ReportShown(watch->window, watch->showing)) _exit(1);  // the library is gone
 }
 
-// The question as the library passes it, UTF-8. One argument, so that the
-// two cannot be swapped.
-struct Question {
-  const char *caption;
-  const char *text;
-};
-
 // One modal message dialog with the question icon, kept above other windows
 // (where the window manager honours it) so that none that is always on top
 // hides it: the caption as its title and its accessible name (GTK would name
 // it "Question"), the text, Нет and Да, in GTK's order, Да focused and the
 // default for Return once answers are taken. Escape and closing the window
 // answer Нет.
-GtkWidget *QuestionDialog(const Question &question) {
+GtkWidget *QuestionDialog(const trovik::Question &question) {
   GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                              GTK_BUTTONS_NONE, "%s", question.text);
   gtk_window_set_title(GTK_WINDOW(dialog), question.caption);
@@ -234,8 +228,8 @@ GtkWidget *QuestionDialog(const Question &question) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), icon);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_\xD0\x9D\xD0\xB5\xD1\x82", GTK_RESPONSE_NO,  // Нет
-                         "_\xD0\x94\xD0\xB0", GTK_RESPONSE_YES, nullptr);                   // Да
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), trovik::words::kNoButton, GTK_RESPONSE_NO,
+                         trovik::words::kYesButton, GTK_RESPONSE_YES, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
   atk_object_set_name(gtk_widget_get_accessible(dialog), question.caption);
   return dialog;
@@ -245,7 +239,10 @@ GtkWidget *QuestionDialog(const Question &question) {
 
 int main(int argc, char **argv) {
   if (argc != 3 || !FollowHost()) return 2;
-  const Question question = {argv[1], argv[2]};
+  // The question as the library passes it, in UTF-8: the caption, then the text.
+  trovik::Question question;
+  question.caption = argv[1];
+  question.text = argv[2];
   if (!g_utf8_validate(question.caption, -1, nullptr) ||
       !g_utf8_validate(question.text, -1, nullptr) || !PrepareEnvironment()) {
     return 1;

@@ -8,7 +8,7 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include "platform/posix/dialog_program.h"
+#include "platform/linux/dialog_program.h"
 
 namespace {
 
