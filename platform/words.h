@@ -1,8 +1,10 @@
-// The question's words, written once in UTF-8. The table hands the platform
-// the text and caption in Windows-1251, the bytes every Windows host has
-// always been shown; they are made here from the UTF-8 at compile time, so the
-// module, which has no C runtime, holds them as constants, and no build needs
-// an iconv that knows Windows-1251 to state them.
+// The question's words, written once in UTF-8: what the table asks, and what
+// the Linux question adds (the terminal's prompts, the answers it takes, the
+// dialog's buttons). The table hands the platform the text and caption in
+// Windows-1251, the bytes every Windows host has always been shown; they are
+// made here from the UTF-8 at compile time, so the module, which has no C
+// runtime, holds them as constants, and no build needs an iconv that knows
+// Windows-1251 to state them.
 
 #ifndef TROVIK_PLATFORM_WORDS_H
 #define TROVIK_PLATFORM_WORDS_H
@@ -42,6 +44,13 @@ struct Cp1251 {
   }
 };
 
+// A question: its text and caption, NUL-terminated, in the codeset the code
+// that holds it names. One argument, so that the two cannot be swapped.
+struct Question {
+  const char *text;
+  const char *caption;
+};
+
 namespace words {
 
 // The question the table puts before it replaces a value.
@@ -49,6 +58,24 @@ inline constexpr char kText[] = "Ключ уже существует, заме�
 inline constexpr char kCaption[] = "Заполнение";
 inline constexpr Cp1251 kTextCp1251(kText);
 inline constexpr Cp1251 kCaptionCp1251(kCaption);
+
+// The terminal's prompt after the text, and its question again after a line
+// that is no answer. Windows-1251, as the text, so that one converter turns
+// all of them into the terminal's codeset.
+inline constexpr Cp1251 kPromptCp1251(" [Да/нет] ");
+inline constexpr Cp1251 kAgainCp1251("Да или нет? ");
+
+// The answers the terminal takes, folded to lower case. An empty line, Enter
+// alone, consents. `y` alone is no answer: its key types н, refusal, in the
+// Cyrillic layout, so a person who reads [Да/нет] and answers н with the Latin
+// layout active would consent; no other word here is one key that means the
+// opposite in the other layout.
+inline constexpr const char *kYesWords[] = {"", "yes", "д", "да"};
+inline constexpr const char *kNoWords[] = {"n", "no", "н", "нет"};
+
+// The dialog's buttons, with their mnemonics (Alt+Н, Alt+Д).
+inline constexpr char kNoButton[] = "_Нет";
+inline constexpr char kYesButton[] = "_Да";
 
 }  // namespace words
 }  // namespace trovik

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/ask.h"
+#include "platform/linux/ask.h"
 #include "platform/words.h"
 #include "test/common/question_text.h"
 #include "test/question/child.h"
@@ -77,7 +77,8 @@ struct ChildEnds {
   setenv("LC_ALL", "C.UTF-8", 1);
   std::bitset<1024> before = OpenDescriptors();
   WatchAllocations(failAllocation);
-  Answer answer = trovik::AskOnDesktop(trovik::Question{kText.bytes, kCaptionCp1251});
+  const trovik::Way kDesktopOnly[] = {trovik::AskOnDesktop};
+  Answer answer = trovik::AskInTurn(trovik::Question{kText.bytes, kCaptionCp1251}, kDesktopOnly, 1);
   StopWatching();
   DesktopReport result;
   result.answer = answer;

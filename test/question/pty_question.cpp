@@ -22,7 +22,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/posix/ask.h"
+#include "platform/linux/ask.h"
+#include "platform/question.h"
 #include "test/question/child.h"
 #include "test/question/wrapped_libc.h"
 
@@ -30,6 +31,10 @@ namespace trovik::test::question {
 namespace {
 
 volatile sig_atomic_t gHostHandlerRuns = 0;
+
+// What a handler asks: any text will do, it must never be shown.
+const char kNestedText[] = "?";
+const char kNestedCaption[] = "!";
 
 // What a question must leave as it found it, taken before each question and
 // compared by the host's handlers too: so only what a handler may call.
@@ -46,6 +51,13 @@ volatile sig_atomic_t gFoundHostActions = 1;
 volatile sig_atomic_t gFoundHostDescriptors = 1;
 sigjmp_buf gJump;
 pthread_t gAskingThread;
+pthread_t gMainThread;
+volatile sig_atomic_t gNestedQuestions = 0;
+volatile sig_atomic_t gNestedConsents = 0;
+volatile sig_atomic_t gSender = -1;
+volatile sig_atomic_t gSenderCode = 0;
+volatile sig_atomic_t gHandlerOnTheAskingThread = 0;
+bool gFirstOnAThread = false;
 
 // The C library fills only the kernel's part of sa_mask: compared signal by
 // signal from a zeroed action.
@@ -108,6 +120,12 @@ bool Cancellable() {
   return state == PTHREAD_CANCEL_ENABLE;
 }
 
+// As AskYesNo asks, with the terminal its only way.
+trovik::Answer AskOnTheTerminal(const QuestionOptions &options) {
+  const trovik::Way kTerminalOnly[] = {trovik::AskOnTerminal};
+  return trovik::AskInTurn(trovik::Question{options.text, options.caption}, kTerminalOnly, 1);
+}
+
 struct Asked {
   const QuestionOptions *options;
   trovik::Answer answer;
@@ -121,8 +139,7 @@ void *AskAndGoOn(void *argument) {
     sigaddset(&blocked, asked->options->firstThreadBlocks);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   }
-  asked->answer =
-      trovik::AskOnTerminal(trovik::Question{asked->options->text, asked->options->caption});
+  asked->answer = AskOnTheTerminal(*asked->options);
   pthread_testcancel();
   return nullptr;
 }
@@ -134,6 +151,29 @@ trovik::Answer AskOnAThread(const QuestionOptions &options, bool *cancelled) {
   pthread_join(gAskingThread, &result);
   *cancelled = result == PTHREAD_CANCELED;
   return asked.answer;
+}
+
+// Another process of the host's group, sharing its terminal, asks at the
+// same time; its answer comes back through the pipe whose read end this
+// returns.
+int AskInAnotherProcess(const QuestionOptions &options) {
+  int answer[2];
+  if (pipe(answer) != 0) _exit(125);
+  if (fork() == 0) {
+    close(answer[0]);
+    trovik::Answer asked = AskOnTheTerminal(options);
+    _exit(write(answer[1], &asked, sizeof asked) == sizeof asked ? 0 : 1);
+  }
+  close(answer[1]);
+  return answer[0];
+}
+
+trovik::Answer AnswerOfTheOtherProcess(int answerFd) {
+  trovik::Answer answer = trovik::Answer::kCannotAsk;
+  if (read(answerFd, &answer, sizeof answer) != sizeof answer) answer = trovik::Answer::kCannotAsk;
+  close(answerFd);
+  wait(nullptr);
+  return answer;
 }
 
 // The child's ends of the trigger pipes: a byte read from `run` runs
@@ -172,6 +212,10 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   gTty = open(slaveName, O_RDWR);  // a session leader's first terminal is its own
   if (gTty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("DISPLAY");  // a question put through AskYesNo is the terminal's
+  unsetenv("WAYLAND_DISPLAY");
+  gMainThread = pthread_self();
+  gFirstOnAThread = options.firstOnAThread;
   if (options.setup != nullptr) options.setup(gTty);
   char byte = 0;
   // Ready, and asks when the test says so.
@@ -192,19 +236,20 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   for (int question = 0; question < options.questions && question < 2; ++question) {
     if (question > 0 && options.between != nullptr) options.between(gTty);
     TakeSnapshot(&gBefore);
+    int otherProcess = -1;
+    if (question == 0 && options.twoProcesses) otherProcess = AskInAnotherProcess(options);
     if (question == 0 && options.twoThreads) {
-      other = std::thread([&] {
-        second = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
-      });
+      other = std::thread([&] { second = AskOnTheTerminal(options); });
     }
     if (question == 0 && options.firstOnAThread) {
       answers[question] = AskOnAThread(options, &result.cancelled);
     } else if (sigsetjmp(gJump, 1) == 0) {
-      answers[question] = trovik::AskOnTerminal(trovik::Question{options.text, options.caption});
+      answers[question] = AskOnTheTerminal(options);
     } else {
       ++result.jumps;
     }
     if (other.joinable()) other.join();
+    if (otherProcess >= 0) second = AnswerOfTheOtherProcess(otherProcess);
     result.sameDescriptors = result.sameDescriptors && OpenDescriptors() == gBefore.descriptors;
     result.sameActions = result.sameActions && SameActions(gBefore);
     result.cancellable = result.cancellable && Cancellable();
@@ -212,13 +257,18 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   StopWatching();
   SetPartialWrites(false);
   result.answer = answers[0];
-  result.secondAnswer = options.twoThreads ? second : answers[1];
+  result.secondAnswer = options.twoThreads || options.twoProcesses ? second : answers[1];
   result.allocations = AllocationPoints();
   result.outstanding = BlocksOutstanding();
   result.hostHandlerRuns = gHostHandlerRuns;
   result.handlerFoundHostMode = gFoundHostMode != 0;
   result.handlerFoundHostActions = gFoundHostActions != 0;
   result.handlerFoundHostDescriptors = gFoundHostDescriptors != 0;
+  result.nestedQuestions = gNestedQuestions;
+  result.nestedConsents = gNestedConsents;
+  result.sender = gSender;
+  result.senderCode = gSenderCode;
+  result.handlerOnTheAskingThread = gHandlerOnTheAskingThread != 0;
   ExitReporting(ends.report, &result, sizeof result);
 }
 
@@ -239,6 +289,18 @@ void CountHostHandlerRun() {
 }
 
 void JumpOut() { siglongjmp(gJump, 1); }
+
+void AskFromTheHandler() {
+  gNestedQuestions = gNestedQuestions + 1;
+  if (trovik::AskYesNo(kNestedText, kNestedCaption)) gNestedConsents = gNestedConsents + 1;
+}
+
+void RecordTheSender(const siginfo_t *info) {
+  gSender = info->si_pid;
+  gSenderCode = info->si_code;
+  pthread_t asking = gFirstOnAThread ? gAskingThread : gMainThread;
+  gHandlerOnTheAskingThread = pthread_equal(pthread_self(), asking) ? 1 : 0;
+}
 
 void CancelTheAskingThread() { pthread_cancel(gAskingThread); }
 
@@ -333,6 +395,22 @@ bool PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
     if (static_cast<int>(ThreadsSleepingIn(where).size()) >= count) return true;
+    if (child_->Ended()) return false;
+    ReadScreen(5);
+  }
+  return false;
+}
+
+// The group is the child's session, led by the child.
+bool PtyQuestion::WaitUntilAProcessOfTheGroupSleepsIn(const std::string &where) {
+  long deadline = MillisecondsNow() + kWaitMs;
+  while (MillisecondsNow() < deadline) {
+    for (int process : NumberedEntries("/proc")) {
+      if (getpgid(process) != pid()) continue;
+      std::ifstream wchan("/proc/" + std::to_string(process) + "/wchan");
+      std::string at;
+      if (wchan >> at && at.find(where) != std::string::npos) return true;
+    }
     if (child_->Ended()) return false;
     ReadScreen(5);
   }

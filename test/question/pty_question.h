@@ -6,6 +6,7 @@
 #ifndef TROVIK_TEST_QUESTION_PTY_QUESTION_H
 #define TROVIK_TEST_QUESTION_PTY_QUESTION_H
 
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/ask.h"
+#include "platform/linux/ask.h"
 #include "test/question/child.h"
 
 namespace trovik::test::question {
@@ -31,6 +32,7 @@ struct QuestionOptions {
   long failWritesAfter = -1;  // see FailWritesAfter
   bool partialWrites = false;
   bool twoThreads = false;        // two threads of the host ask at once
+  bool twoProcesses = false;      // two processes of its group ask at once, as in a pipeline
   int questions = 1;              // asked one after the other, on the same thread
   HostSetup between = nullptr;    // run between two questions
   bool firstOnAThread = false;    // the first question is put on a thread of its own
@@ -42,7 +44,8 @@ struct QuestionOptions {
 // What the child saw of its own questions.
 struct QuestionReport {
   trovik::Answer answer = trovik::Answer::kCannotAsk;
-  // The other thread's (twoThreads), or the second question's.
+  // The other thread's (twoThreads), the other process's (twoProcesses), or
+  // the second question's.
   trovik::Answer secondAnswer = trovik::Answer::kCannotAsk;
   long allocations = 0;          // allocation points passed
   long outstanding = 0;          // blocks left allocated
@@ -55,6 +58,13 @@ struct QuestionReport {
   bool handlerFoundHostMode = false;
   bool handlerFoundHostActions = false;
   bool handlerFoundHostDescriptors = false;
+  int nestedQuestions = 0;  // put by AskFromTheHandler()
+  int nestedConsents = 0;
+  // What the last RecordTheSender() found: the sender's pid and si_code, and
+  // whether the handler ran on the thread that asked.
+  pid_t sender = -1;
+  int senderCode = 0;
+  bool handlerOnTheAskingThread = false;
   int jumps = 0;           // questions left by JumpOut()
   bool cancelled = false;  // the firstOnAThread thread ended cancelled
 };
@@ -79,6 +89,10 @@ class PtyQuestion {
   // Waits until `count` of the child's threads sleep in the kernel at a
   // place whose name holds `where` ("poll", "futex"); false if they never do.
   bool WaitUntilThreadsSleepIn(const std::string &where, int count);
+  // Waits until a process of the child's group (the child, or the other one
+  // of twoProcesses) sleeps in the kernel at a place whose name holds
+  // `where`.
+  bool WaitUntilAProcessOfTheGroupSleepsIn(const std::string &where);
   // Waits until the child has taken `signal`: it is no longer pending.
   bool WaitUntilSignalTaken(int signal);
   void Signal(int signal);
@@ -129,6 +143,14 @@ void CountHostHandlerRun();
 // For a HostSetup's signal handler: leaves the question by siglongjmp, to
 // where the child is about to put it.
 [[noreturn]] void JumpOut();
+
+// For a HostSetup's signal handler: puts a question through AskYesNo, as
+// the table does.
+void AskFromTheHandler();
+
+// For a HostSetup's SA_SIGINFO handler: records what the handler was told
+// of the signal's sender, and on which thread it ran.
+void RecordTheSender(const siginfo_t *info);
 
 // An onTrigger: cancels the firstOnAThread thread.
 void CancelTheAskingThread();

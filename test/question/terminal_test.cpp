@@ -23,10 +23,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/answer_word.h"
-#include "platform/posix/ask.h"
+#include "platform/linux/answer_word.h"
+#include "platform/linux/ask.h"
 #include "platform/words.h"
-#include "platform/posix/codeset.h"
+#include "platform/linux/codeset.h"
 #include "test/common/question_text.h"
 #include "test/question/pty_question.h"
 #include "test/question/wrapped_libc.h"
@@ -145,6 +145,29 @@ void RawModeHandlingInterrupts(int tty) {
 
 void IgnoringHangUps(int) { signal(SIGHUP, SIG_IGN); }
 
+void AskingHandler(int) { AskFromTheHandler(); }
+
+void RawModeAskingOnUsr1(int tty) {
+  RawMode(tty);
+  struct sigaction action = {};
+  action.sa_handler = AskingHandler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+}
+
+void RecordingHandler(int, siginfo_t *info, void *) { RecordTheSender(info); }
+
+// Told of each signal's sender (SA_SIGINFO), for Ctrl-C and termination.
+void RawModeRecordingSenders(int tty) {
+  RawMode(tty);
+  struct sigaction action = {};
+  action.sa_sigaction = RecordingHandler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 // The host's own keys, as editors set them: the signal keys and end of input
 // switched off, erase and kill moved to the old # and @, x and z ending
 // lines, and no echo of erasing.
@@ -160,6 +183,13 @@ void MovedAndDisabledKeys(int tty) {
   mode.c_cc[VMIN] = 0;  // and the timed reads that tell Escape from a key's sequence
   mode.c_cc[VTIME] = 5;
   tcsetattr(tty, TCSANOW, &mode);
+}
+
+template <int kSignal>
+void KeysDisabledHandling(int tty) {
+  RawMode(tty);
+  MovedAndDisabledKeys(tty);
+  Handle(kSignal);
 }
 
 // Input flags a host may leave that would keep Enter from ending a line, or
@@ -316,8 +346,8 @@ struct Word {
 
 const Word kWords[] = {
     {"Empty", "", trovik::AnswerWord::kConsent},
-    {"y", "y", trovik::AnswerWord::kConsent},
-    {"Y", "Y", trovik::AnswerWord::kConsent},
+    {"y", "y", trovik::AnswerWord::kNone},  // Н in the Cyrillic layout
+    {"Y", "Y", trovik::AnswerWord::kNone},
     {"yes", "yes", trovik::AnswerWord::kConsent},
     {"YES", "YES", trovik::AnswerWord::kConsent},
     {"Yes", "Yes", trovik::AnswerWord::kConsent},
@@ -341,9 +371,9 @@ const Word kWords[] = {
     {"Net", "Нет", trovik::AnswerWord::kRefusal},
     {"nEt", "нЕт", trovik::AnswerWord::kRefusal},
     {"neT", "неТ", trovik::AnswerWord::kRefusal},
-    {"LeadingTab", "\ty", trovik::AnswerWord::kConsent},
+    {"LeadingTab", "\tyes", trovik::AnswerWord::kConsent},
     {"BlanksAround", " \t no \t ", trovik::AnswerWord::kRefusal},
-    {"TrailingCarriageReturn", "y\r", trovik::AnswerWord::kConsent},
+    {"TrailingCarriageReturn", "yes\r", trovik::AnswerWord::kConsent},
     {"YesInLatinLookalikes", "ya", trovik::AnswerWord::kNone},
     {"Ye", "ye", trovik::AnswerWord::kNone},
     {"Yess", "yess", trovik::AnswerWord::kNone},
@@ -381,14 +411,23 @@ struct Typed {
 void PrintTo(const Typed &typed, std::ostream *out) { *out << typed.name; }
 
 const Typed kTyped[] = {
-    {"TrailingCarriageReturn", "y\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
+    {"TrailingCarriageReturn", "yes\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
+    {"CarriageReturnAlone", "\x16\r", Taken::kConsent},        // as Enter alone
+    {"YAlone", "y", Taken::kAsksAgain},
     {"CarriageReturnEndsTheLine", "n\r", Taken::kRefusal},
-    {"BackspaceErasesACyrillicLetter", "д\x7fy", Taken::kConsent},  // д, Backspace, y
-    {"LineOf63Bytes", "y" + std::string(62, ' '), Taken::kConsent},
-    {"LineOf64Bytes", "y" + std::string(63, ' '), Taken::kAsksAgain},
-    {"LongLineEndingInAWord", std::string(100, ' ') + "y", Taken::kAsksAgain},
+    {"BackspaceErasesACyrillicLetter", "д\x7fyes", Taken::kConsent},  // д, Backspace, yes
+    {"LineOf63Bytes", "yes" + std::string(60, ' '), Taken::kConsent},
+    {"LineOf64Bytes", "yes" + std::string(61, ' '), Taken::kAsksAgain},
+    {"LongLineEndingInAWord", std::string(100, ' ') + "yes", Taken::kAsksAgain},
     {"NotUtf8", "\xFF", Taken::kAsksAgain},
     {"CutUtf8", "\xD0", Taken::kAsksAgain},
+    // A quoted newline ends no answer early; what follows it is the line's.
+    {"QuotedNewline", "yes\x16\nset 9 9", Taken::kAsksAgain},
+    {"QuotedNewlineAlone", "\x16\n", Taken::kAsksAgain},
+    // Ctrl-@ types NUL, which cuts no line short.
+    {"NulBeforeNo", std::string("\0no", 3), Taken::kRefusal},
+    {"NulBeforeNet", std::string("\0нет", 7), Taken::kRefusal},
+    {"NulInsideAWord", std::string("y\0x", 3), Taken::kAsksAgain},
 };
 
 class AnswerWord : public testing::TestWithParam<Typed> {};
@@ -414,16 +453,16 @@ INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf
 // The usual keys whatever the host made of them, and the host's own keys
 // nothing but characters. Ctrl-C and Ctrl-\ are under signals.
 const Typed kKeys[] = {
-    {"BackspaceErases", "n\x7fy", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlUKillsTheLine", "no\x15y", Taken::kConsent, MovedAndDisabledKeys},
+    {"BackspaceErases", "n\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlUKillsTheLine", "no\x15yes", Taken::kConsent, MovedAndDisabledKeys},
     {"CtrlDEndsInput", "\x04", Taken::kRefusal, MovedAndDisabledKeys},
-    {"HostsEraseIsACharacter", "y#", Taken::kAsksAgain, MovedAndDisabledKeys},
-    {"HostsKillIsACharacter", "n@y", Taken::kAsksAgain, MovedAndDisabledKeys},
-    {"HostsEndOfLineEndsNothing", "nx\x7f\x7fy", Taken::kConsent, MovedAndDisabledKeys},
-    {"HostsSecondEndOfLineEndsNothing", "nz\x15y", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlHErasesWhereTheTerminalSendsIt", "n\by", Taken::kConsent, EraseIsCtrlH},
-    {"CarriageReturnTheHostIgnores", "y\rn", Taken::kConsent, InputFlags<IGNCR>},
-    {"NewlineTheHostMapsToCarriageReturn", "y", Taken::kConsent, InputFlags<INLCR>},
+    {"HostsEraseIsACharacter", "yes#", Taken::kAsksAgain, MovedAndDisabledKeys},
+    {"HostsKillIsACharacter", "n@yes", Taken::kAsksAgain, MovedAndDisabledKeys},
+    {"HostsEndOfLineEndsNothing", "nx\x7f\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
+    {"HostsSecondEndOfLineEndsNothing", "nz\x15yes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlHErasesWhereTheTerminalSendsIt", "n\byes", Taken::kConsent, EraseIsCtrlH},
+    {"CarriageReturnTheHostIgnores", "yes\rn", Taken::kConsent, InputFlags<IGNCR>},
+    {"NewlineTheHostMapsToCarriageReturn", "yes", Taken::kConsent, InputFlags<INLCR>},
     {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
 };
 
@@ -434,10 +473,10 @@ INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf<
 TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("y\n");
+  q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n");  // exactly: no byte past a terminator
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // exactly: no byte past a terminator
 }
 
 TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
@@ -454,6 +493,57 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(Count(q.screen(), kAgain), 3);
+}
+
+// What follows a quoted newline is the same line, and goes with it: nothing of
+// it is left for the host to read as a line of its own.
+TEST(TerminalQuestion, LineWithAQuotedNewlineIsTakenWhole) {
+  PtyQuestion q(Options());
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("yes\x16\nset 9 9\n");
+  ASSERT_TRUE(q.WaitFor(kAgain));
+  q.Type("no\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(q.Unread(), 0) << "a part of the line left for the host";
+}
+
+// A terminal that sends CR NUL for Enter, as telnet does: the NUL after each
+// line's CR starts the next line, and is no part of the answer typed there.
+TEST(TerminalQuestion, EnterAsCrNulAnswersAsEnter) {
+  struct Case {
+    std::string answer;
+    Answer answered;
+  };
+  const Case kCases[] = {{std::string("n\r\0", 3), Answer::kNo},
+                         {std::string("\r\0", 2), Answer::kYes}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.answer);
+    PtyQuestion q(Options(RawMode));
+    ASSERT_TRUE(AskedAndShown(q));
+    q.Type(std::string("maybe\r\0", 7));
+    ASSERT_TRUE(q.WaitFor(kAgain));
+    q.Type(c.answer);
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report));
+    EXPECT_EQ(report.answer, c.answered);
+    EXPECT_EQ(Count(q.screen(), kAgain), 1);
+  }
+}
+
+// A line ended by Ctrl-D rather than Enter is no answer: asked again on a line
+// of its own; Ctrl-D then ends input, and the prompt's line is ended.
+TEST(TerminalQuestion, LineEndedByCtrlDAsksAgainOnALineOfItsOwn) {
+  PtyQuestion q(Options());
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("yes" + kEndOfInput);
+  ASSERT_TRUE(q.WaitFor(kAgain));
+  q.Type(kEndOfInput);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kAgain + "\r\n");
 }
 
 // Input that ends without an answer word refuses: end of input, or the
@@ -520,7 +610,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
     q.Type("\x11");  // XON
     ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("y\n");
+    q.Type("yes\n");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_EQ(report.answer, Answer::kYes);
@@ -544,12 +634,12 @@ TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
   ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("maybe\ny\n");
+  q.Type("maybe\nyes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
-  EXPECT_EQ(q.Unread(), 2) << "a line read after the question could not be asked again";
+  EXPECT_EQ(q.Unread(), 4) << "a line read after the question could not be asked again";
 }
 
 // --- The terminal's mode -----------------------------------------------------
@@ -565,11 +655,11 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   EXPECT_TRUE(asking.c_iflag & ICRNL);
   EXPECT_TRUE(asking.c_oflag & OPOST);
   EXPECT_EQ(q.screen(), kShownQuestion);  // lines end in CR LF, not a staircase
-  q.Type("y\r");                          // Enter in raw mode sends CR
+  q.Type("yes\r");                        // Enter in raw mode sends CR
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n");  // echoed
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // echoed
 }
 
 TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
@@ -598,20 +688,20 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   EXPECT_EQ(asking.c_cc[VEOL2], _POSIX_VDISABLE);
   EXPECT_EQ(asking.c_cc[VMIN], 1);
   EXPECT_EQ(asking.c_cc[VTIME], 0);
-  q.Type("nx\x7f\x15y\n");
+  q.Type("nx\x7f\x15yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
   // Erased as the person sees it: Backspace takes the x off the screen,
   // Ctrl-U ends the line it killed.
-  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\ny\r\n");
+  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\nyes\r\n");
   ExpectLeftAsFound(report, q);  // every key as the host had it
 }
 
 TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   PtyQuestion q(Options());
-  q.Type("y\n\n");                      // typed before the question is shown
-  ASSERT_TRUE(q.WaitFor("y\r\n\r\n"));  // echoed: the terminal has taken it in
+  q.Type("yes\n\n");                      // typed before the question is shown
+  ASSERT_TRUE(q.WaitFor("yes\r\n\r\n"));  // echoed: the terminal has taken it in
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("n\n");
   QuestionReport report;
@@ -687,6 +777,21 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   EXPECT_TRUE(report.sameActions);
 }
 
+// Sent to the background with the question shown, then ended by a signal:
+// the prompt's line is no longer the host's to end.
+TEST(TerminalForeground, QuestionEndedInTheBackgroundEndsNoLine) {
+  PtyQuestion q(With(&QuestionOptions::onTrigger, AnotherProgramTakesTheTerminal,
+                     KeysDisabledHandling<SIGTERM>));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Signal(SIGTERM);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.hostHandlerRuns, 1);
+  EXPECT_EQ(q.screen(), kShownQuestion);
+}
+
 // Two questions on a raw terminal, the host changed by `between` after the
 // first, which is answered Yes; where the second is shown, Yes again. Checks
 // that everything was left as found, and returns the second answer.
@@ -701,8 +806,8 @@ Answer SecondAnswerAfter(HostSetup between, long failAllocation = -1) {
     ADD_FAILURE() << "the first question was not shown: " << q.screen();
     return Answer::kYes;
   }
-  q.Type("y\r");
-  if (q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion)) q.Type("y\r");
+  q.Type("yes\r");
+  if (q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) q.Type("yes\r");
   if (!q.Finish(&report)) {
     ADD_FAILURE() << "no report, status " << q.status();
     return Answer::kYes;
@@ -721,7 +826,7 @@ TEST(TerminalForeground, QuestionThatCannotStartLeavesTheHostsActions) {
 // Nor does one that fails at any allocation point of its own: the first
 // question answered, the host installs a handler, and the second fails.
 TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
-  long firstPoints = AllocationPointsOfAConsent(RawMode, "y\r");
+  long firstPoints = AllocationPointsOfAConsent(RawMode, "yes\r");
   ASSERT_GT(firstPoints, 0);
   for (long failing = firstPoints; failing < 2 * firstPoints; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
@@ -742,7 +847,7 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   q.Signal(SIGALRM);
   ASSERT_TRUE(q.WaitUntilSignalTaken(SIGALRM));
   q.WaitUntilThreadsSleepIn("poll", 1);
-  q.Type("y\r");
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kYes);
@@ -761,6 +866,7 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.hostHandlerRuns, 1);
+  EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");  // the host goes on on a line of its own
   ExpectHandlerFoundEverythingBack(report);
   EXPECT_FALSE(SameMode(q.Mode(), asking));
   EXPECT_FALSE(q.Mode().c_lflag & (ICANON | ECHO));
@@ -774,13 +880,6 @@ struct Ending {
   std::string keys;  // typed, or else
   int signal;        // sent
 };
-
-template <int kSignal>
-void KeysDisabledHandling(int tty) {
-  RawMode(tty);
-  MovedAndDisabledKeys(tty);
-  Handle(kSignal);
-}
 
 // The signals that end a question whatever the host does with them, reaching
 // the host's handler once the question has given everything back.
@@ -816,8 +915,8 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOn<SIGINT>));
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C" + kShownQuestion)) << q.screen();
-  q.Type("y\r");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C\r\n" + kShownQuestion)) << q.screen();
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.jumps, 1);
@@ -825,6 +924,86 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectHandlerFoundEverythingBack(report);
   ExpectLeftAsFound(report, q);
+}
+
+// A question put from a signal handler that runs while another waits on the
+// same thread: refused at once, the terminal untouched, and the first
+// question goes on.
+TEST(TerminalSignals, QuestionFromAHandlerInTheWaitIsRefusedAtOnce) {
+  PtyQuestion q(Options(RawModeAskingOnUsr1));
+  ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Signal(SIGUSR1);
+  ASSERT_TRUE(q.WaitUntilSignalTaken(SIGUSR1));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1)) << "the handler's question never returned";
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kYes);
+  EXPECT_EQ(report.nestedQuestions, 1);
+  EXPECT_EQ(report.nestedConsents, 0);
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");
+  ExpectLeftAsFound(report, q);
+}
+
+// The host's handler of a signal that ended the question is told of the
+// signal's own sender, as if there had been no question, and runs on the
+// thread that asked, as the signal reaches it: Ctrl-C, from the kernel; a
+// termination request, from the test, to a host asking on another thread
+// than its main one.
+TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
+  {
+    PtyQuestion q(Options(RawModeRecordingSenders));
+    ASSERT_TRUE(AskedAndShown(q));
+    q.Type("\x03");
+    QuestionReport report;
+    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    EXPECT_EQ(report.sender, 0);
+    EXPECT_EQ(report.senderCode, SI_KERNEL);
+    EXPECT_TRUE(report.handlerOnTheAskingThread);
+  }
+  PtyQuestion q(With(&QuestionOptions::firstOnAThread, true, RawModeRecordingSenders));
+  ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  q.Signal(SIGTERM);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.sender, getpid());
+  EXPECT_EQ(report.senderCode, SI_USER);
+  EXPECT_TRUE(report.handlerOnTheAskingThread) << "run on another thread, later";
+  ExpectLeftAsFound(report, q);
+}
+
+void BlockingTermination(int tty) {
+  RawModeRecordingSenders(tty);
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &termination, nullptr);  // the threads started after too
+}
+
+void TakingTermination() {
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+}
+
+// Asked on the main thread, which blocks the signal: another thread takes it,
+// and is told of its sender when it goes to the process again.
+TEST(TerminalSignals, HandlerOnAnotherThreadIsToldOfTheSendersSignal) {
+  PtyQuestion q(With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  q.Signal(SIGTERM);
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.sender, getpid());
+  EXPECT_EQ(report.senderCode, SI_USER);
+  EXPECT_FALSE(report.handlerOnTheAskingThread);
 }
 
 // A signal the host leaves to its default action still ends the host, but
@@ -880,7 +1059,11 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
   ignored.push_back(SIGRTMIN);
   const LeftOpen kCases[] = {
       {"ignored", IgnoringSignals, {"\x03", "\x1c", "\x1a"}, ignored},
-      {"harmless", RawModeWithDefaultActions, {}, {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}},
+      // SIGTTIN and SIGTTOU stop no process in a group no shell watches.
+      {"harmless",
+       RawModeWithDefaultActions,
+       {},
+       {SIGCHLD, SIGWINCH, SIGURG, SIGTTIN, SIGTTOU, SIGCONT}},
   };
   for (const LeftOpen &open : kCases) {
     SCOPED_TRACE(open.name);
@@ -897,7 +1080,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
       ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
     }
     ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
-    q.Type("y\r");
+    q.Type("yes\r");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
@@ -916,10 +1099,11 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + kShownQuestion)) << q.screen();  // refused, asked again
+  // Refused, its line ended, and asked again.
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "\r\n" + kShownQuestion)) << q.screen();
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered()) << "the host's read was cut short";
-  q.Type("y\n");
+  q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.answer, Answer::kNo);
@@ -941,6 +1125,35 @@ void SignalTakenBeforeErrnoIsRead() {
   if (errno != EDOM) _exit(kErrnoChanged);
 }
 
+// The status a host thread ends the child with when a child it forked
+// during the question kept the question's handler.
+const int kChildKeptTheHandler = 125;
+
+// Run on a thread of the host while it asks: a child forked now takes a
+// termination request as the host left it, at its default action.
+void ForkedChildEndsOnTermination() {
+  pid_t child = fork();
+  if (child == 0) {
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(kChildKeptTheHandler);
+}
+
+TEST(TerminalSignals, ChildForkedWhileAskingTakesSignalsAsTheHostLeftThem) {
+  PtyQuestion q(
+      With(&QuestionOptions::onTrigger, ForkedChildEndsOnTermination, RawModeWithDefaultActions));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Trigger();
+  ASSERT_TRUE(q.WaitUntilTriggered()) << "the child kept the question's handler: " << q.status();
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kYes);
+}
+
 // A signal the question notes on another thread of the host leaves that
 // thread's errno as it was, whatever the handler's own calls set.
 TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
@@ -949,7 +1162,7 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
   ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered()) << "the thread's errno changed";
-  q.Type("y\r");
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.hostHandlerRuns, 1);
@@ -991,7 +1204,7 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
     q.Type("\x1a");  // and again: the signal is the question's again
     ASSERT_TRUE(q.WaitFor(shownThrice)) << q.screen();
-    q.Type("y\r");
+    q.Type("yes\r");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
     EXPECT_EQ(report.answer, Answer::kYes);
@@ -1001,6 +1214,85 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     }
     ExpectLeftAsFound(report, q);
   }
+}
+
+void RawModeIgnoringNothingHandlingStops(int tty) {
+  RawModeWithDefaultActions(tty);
+  Handle(SIGTSTP);
+}
+
+// Asked on a thread that blocks SIGTSTP, as hosts keep signals to one thread:
+// another thread takes Ctrl-Z, and the host's own action still takes it, on
+// the asking thread, while the host has its mode back.
+TEST(TerminalJobControl, CtrlZTheAskingThreadBlocksStillStops) {
+  QuestionOptions options = Options(RawModeIgnoringNothingHandlingStops);
+  options.firstOnAThread = true;
+  options.firstThreadBlocks = SIGTSTP;
+  PtyQuestion q(options);
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("\x1a");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) << q.screen();
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.answer, Answer::kYes);
+  EXPECT_EQ(report.hostHandlerRuns, 1) << "the host's SIGTSTP action never ran";
+  EXPECT_TRUE(report.handlerFoundHostMode);
+}
+
+void NothingToDo(int) {}
+
+// After Ctrl-Z and fg the thread takes signals only where it waits again: a
+// signal sent as the question closes its descriptors waits for the question
+// to have given everything back.
+TEST(TerminalJobControl, AfterCtrlZSignalsAreTakenOnlyInTheWait) {
+  QuestionOptions options = Options([](int tty) {
+    RawMode(tty);
+    signal(SIGTSTP, NothingToDo);
+    Handle(SIGUSR1);
+  });
+  options.signalAtClose = SIGUSR1;
+  PtyQuestion q(options);
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("\x1a");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) << q.screen();
+  q.Type("yes\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  EXPECT_EQ(report.hostHandlerRuns, 1);
+  ExpectHandlerFoundEverythingBack(report);
+  ExpectLeftAsFound(report, q);
+}
+
+// The mode a shell puts on the terminal while Ctrl-Z has the host stopped: a
+// mark of its own in VMIN.
+const cc_t kShellsMark = 7;
+
+// While the host is stopped (here, in its own SIGTSTP handler) the shell puts
+// its mode, then a fault ends the host: the fault leaves the shell's mode, as
+// the question is not in its mode.
+void ShellsModeThenFault(int) {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode;
+  tcgetattr(tty, &mode);
+  mode.c_lflag |= ICANON | ECHO;
+  mode.c_cc[VMIN] = kShellsMark;
+  tcsetattr(tty, TCSANOW, &mode);
+  Segfault();
+}
+
+TEST(TerminalJobControl, FaultWhileStoppedLeavesTheShellsMode) {
+  PtyQuestion q(Options([](int tty) {
+    RawModeWithDefaultActions(tty);
+    signal(SIGTSTP, ShellsModeThenFault);
+  }));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("\x1a");
+  QuestionReport report;
+  EXPECT_FALSE(q.Finish(&report));
+  EXPECT_TRUE(WIFSIGNALED(q.status()));
+  EXPECT_EQ(WTERMSIG(q.status()), SIGSEGV);
+  EXPECT_EQ(q.Mode().c_cc[VMIN], kShellsMark) << "the fault put the host's mode over the shell's";
 }
 
 // --- Cancellation ------------------------------------------------------------
@@ -1017,8 +1309,8 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("y\r");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion)) << q.screen();
+  q.Type("yes\r");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
   q.Type("n\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
@@ -1035,7 +1327,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
 TEST(TerminalCancellation, HandlerLeavingAsTheQuestionEndsLeavesTheThreadCancellable) {
   PtyQuestion q(With(&QuestionOptions::signalAtClose, SIGUSR1, RawModeJumpingOutOn<SIGUSR1>));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("y\r");
+  q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   EXPECT_EQ(report.jumps, 1);
@@ -1053,19 +1345,65 @@ TEST(TerminalThreads, OneQuestionAtATime) {
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
   ASSERT_TRUE(q.WaitUntilThreadsSleepIn("futex", 1));  // the other waits its turn
   EXPECT_EQ(q.screen(), kShownQuestion);
-  q.Type("y\n");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "y\r\n" + kShownQuestion));
+  q.Type("yes\n");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion));
   q.Type("n\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "y\r\n" + kShownQuestion + "n\r\n");
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
   EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
               (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
   EXPECT_EQ(report.outstanding, 0);
   EXPECT_TRUE(report.sameDescriptors);
 }
 
+// Two processes of one foreground group asking at once, as the two ends of a
+// pipeline: one question after the other, each line to one of them whole,
+// and the host's mode saved and given back by both, never the question's.
+TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
+  PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawMode));
+  ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilAProcessOfTheGroupSleepsIn("lock"));  // the other one waits its turn
+  EXPECT_EQ(q.screen(), kShownQuestion);
+  q.Type("yes\r");
+  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
+  q.Type("n\r");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
+  EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
+              (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
+  ExpectLeftAsFound(report, q);
+}
+
+// Ctrl-C while one process of the group asks and the other waits its turn:
+// both questions end, and the waiting one shows nothing.
+TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
+  PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawModeHandlingInterrupts));
+  ASSERT_TRUE(AskedAndShown(q));
+  ASSERT_TRUE(q.WaitUntilAProcessOfTheGroupSleepsIn("lock"));  // the other one, for its turn
+  q.Type("\x03");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kNo);
+  EXPECT_EQ(report.secondAnswer, Answer::kNo);
+  EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");
+  ExpectLeftAsFound(report, q);
+}
+
 // --- Descriptors -------------------------------------------------------------
+
+// A host without standard input, as daemons run: the question's descriptors
+// take the lowest numbers, 0 among them, and are closed all the same.
+TEST(TerminalDescriptors, ClosedStandardInputIsClosedAgainAfter) {
+  PtyQuestion q(Options([](int) { close(STDIN_FILENO); }));
+  ASSERT_TRUE(AskedAndShown(q));
+  q.Type("yes\n");
+  QuestionReport report;
+  ASSERT_TRUE(q.Finish(&report));
+  EXPECT_EQ(report.answer, Answer::kYes);
+  ExpectLeftAsFound(report, q);
+}
 
 // Whatever the question opens is closed on exec: a child the host starts
 // meanwhile, on another thread, inherits none of it.
@@ -1079,7 +1417,7 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   }
   EXPECT_FALSE(opened.empty());
   for (int fd : opened) EXPECT_TRUE(q.ChildDescriptorClosesOnExec(fd)) << "descriptor " << fd;
-  q.Type("y\n");
+  q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
   EXPECT_TRUE(report.sameDescriptors);
@@ -1116,14 +1454,14 @@ TEST(TerminalConversion, GrowsOnlyForRoom) {
 // whenever the question is shown: every failure is refusal, never the raw
 // Windows-1251 bytes on the screen, and nothing is left behind.
 TEST(TerminalAllocationFailure, EachFailureRefusesAndLeavesNothing) {
-  long points = AllocationPointsOfAConsent(nullptr, "y\n");
+  long points = AllocationPointsOfAConsent(nullptr, "yes\n");
   ASSERT_GE(points, 5);  // the codeset, four texts and a converter at least
   for (long failing = 0; failing < points; ++failing) {
     SCOPED_TRACE("allocation point " + std::to_string(failing));
     PtyQuestion q(With(&QuestionOptions::failAllocation, failing));
     q.Ask();
     // Shown only where the failure comes after the question; then consent.
-    if (q.WaitFor(kPrompt)) q.Type("y\n");
+    if (q.WaitFor(kPrompt)) q.Type("yes\n");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report));
     EXPECT_NE(report.answer, Answer::kYes);

@@ -44,6 +44,22 @@ class DialogProgram:
             if report == until:
                 return
 
+    def reports_to_end(self):
+        """Every report up to the program's end, or up to b"S" (a window on
+        the screen, which may stay there): for a program that must end."""
+        reports = b""
+        for report in iter(lambda: self._next(), b""):
+            reports += report
+            if report == b"S":
+                break
+        return reports
+
+    def _next(self):
+        ready, _, _ = select.select([self._reports], [], [], WAIT)
+        if not ready:
+            raise AssertionError("the program neither ended nor reported")
+        return os.read(self._reports, 1)
+
     def __exit__(self, *exc):
         try:
             os.killpg(self.process.pid, 9)

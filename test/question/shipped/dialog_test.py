@@ -8,6 +8,7 @@ import contextlib
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -19,7 +20,8 @@ import unittest
 
 import processes
 from dialog_program import DialogProgram
-from displays import DeadX11Display, Proxy, RuntimeDirectory, Weston, X11Proxy, XvfbWithCookie
+from displays import (DeadX11Display, OtherWindow, Proxy, RuntimeDirectory, Weston, X11Proxy,
+                      XvfbWithCookie)
 from harness import (CAPTION, CONSENTED, HOST_INPUT, PROMPT, REFUSED, TEXT, WAIT, Host, Xvfb,
                      host_environment, path_from_env, wrapped)
 
@@ -40,13 +42,58 @@ def dialog_environment(runtime, **changes):
                                **changes})
 
 
+def dialog_reports(host, program):
+    """The reports the host has read from its dialog `program` so far, each
+    with the time it read it (time.monotonic(): CLOCK_MONOTONIC, as the
+    host's)."""
+    return [(report, float(at) / 1000) for report, at in re.findall(
+        rf"^dialog {program} report (\S) at ([\d.]+)$", host.stderr(), re.M)]
+
+
+def next_report(host, program, wanted, since):
+    """The time of `program`'s first report of `wanted` read after `since`;
+    None if the program ends first."""
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        for report, at in dialog_reports(host, program):
+            if report in wanted and at > since:
+                return at
+        if not processes.alive(program):
+            return None
+        time.sleep(0.02)
+    raise AssertionError(f"no report {wanted!r} after {since}; stderr {host.stderr()!r}")
+
+
+def window_program(xvfb, window):
+    return int(xvfb.run("xdotool", "getwindowpid", window))
+
+
+def when_taken(xvfb, window, host, keys, since):
+    """Types `keys` once the dialog's answers are taken after `since`, and
+    again at each time they are taken once more, should they have been held
+    again before the keys came (a focus event the dialog read late), until
+    the program has ended: when the keys that answered were typed."""
+    program = window_program(xvfb, window)
+    while (taken := next_report(host, program, "R", since)) is not None:
+        typed = time.monotonic()
+        xvfb.run("xdotool", "key", *keys)
+        since = taken
+        if next_report(host, program, "H", since) is None:
+            return typed
+    raise AssertionError(f"the dialog ended unanswered; stderr {host.stderr()!r}")
+
+
 def press(*keys):
-    """Keys typed into the dialog's window, focused first: GTK 3 ignores the
-    synthetic events of `xdotool key --window`."""
-    return lambda xvfb, window: xvfb.run("xdotool", "windowfocus", "--sync", window, "key", *keys)
+    """Keys typed into the dialog's window, focused first (GTK 3 ignores the
+    synthetic events of `xdotool key --window`), once its answers are taken."""
+    def answer(xvfb, window, host):
+        since = time.monotonic()
+        xvfb.run("xdotool", "windowfocus", "--sync", window)
+        return when_taken(xvfb, window, host, keys, since)
+    return answer
 
 
-def close(xvfb, window):
+def close(xvfb, window, host):
     xvfb.run(path_from_env("TROVIK_CLOSE_WINDOW"), window)
 
 
@@ -55,6 +102,9 @@ ANSWERS = [
     ("Return", press("Return"), CONSENTED),
     ("space, on the focused Да", press("space"), CONSENTED),
     ("Left to Нет, then space", press("Left", "space"), REFUSED),
+    # Each button's mnemonic, whatever has the focus.
+    ("Left to Нет, then Alt+Д", press("Left", "alt+Cyrillic_de"), CONSENTED),
+    ("Alt+Н", press("alt+Cyrillic_en"), REFUSED),
     ("Escape", press("Escape"), REFUSED),
     ("closing the window", close, REFUSED),
 ]
@@ -115,7 +165,7 @@ class DialogTest(unittest.TestCase):
         """The dialog of a host run with `host_args`, answered by `answer`,
         leaves `outcome`, and the terminal is not asked as well."""
         with self.shown_dialog(host_args, **changes) as (host, window):
-            answer(self.xvfb, window)
+            answer(self.xvfb, window, host)
             self.assert_host_ended_with(host, outcome)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
@@ -151,17 +201,50 @@ class Dialog(DialogTest):
         with self.shown_dialog() as (host, window):
             properties = self.xvfb.run("xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME",
                                        "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE")
+            icon = self.xvfb.run("xprop", "-id", window, "-notype", "-len", "8", "_NET_WM_ICON")
+            geometry = self.xvfb.run("xwininfo", "-id", window)
             program, _ = processes.dialog_group(host.process.pid, WAIT)
             with open(f"/proc/{program}/maps") as maps:
                 libraries = {line.split()[-1].rsplit("/", 1)[-1] for line in maps if ".so" in line}
-            press("Escape")(self.xvfb, window)
+            press("Escape")(self.xvfb, window, host)
             self.assert_host_ended_with(host, REFUSED)
         self.assertIn('WM_CLASS(STRING) = "trovik-dialog", "Trovik-dialog"', properties)
         self.assertIn(f'_NET_WM_NAME(UTF8_STRING) = "{TITLE}"', properties)
         self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", properties)
         self.assertIn("_NET_WM_STATE_MODAL", properties)
+        self.assertIn("_NET_WM_STATE_ABOVE", properties)
+        self.assertRegex(icon, r"^_NET_WM_ICON = \s*Icon \(\d+ x \d+\)")  # the question icon
+        # Centred on the screen (800x600), there being no manager to place it.
+        place = {key: int(value) for key, value in re.findall(
+            r"^\s+(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)$",
+            geometry, re.M)}
+        self.assertLessEqual(abs(place["Absolute upper-left X"] + place["Width"] / 2 - 400), 1)
+        self.assertLessEqual(abs(place["Absolute upper-left Y"] + place["Height"] / 2 - 300), 1)
         # GDK_GL=disable: the GL stack, a dialog's slowest part to load, is not.
         self.assertFalse([name for name in libraries if re.match(r"lib(GL|GLX|EGL)[._]", name)])
+
+    def test_held_while_obscured(self):
+        # Covered by another window (no manager keeps it above here), the
+        # dialog holds its answers: a key typed into it then is no answer,
+        # neither consent nor refusal. Uncovered, it takes them again after a
+        # quiet moment, the focus where the person left it.
+        cases = [([], ["Return"], "Escape", REFUSED), ([], ["Escape"], "Return", CONSENTED),
+                 (["Left"], [], "space", REFUSED)]
+        for before, typed, then, outcome in cases:
+            with self.subTest(before + typed), self.shown_dialog() as (host, window):
+                program = window_program(self.xvfb, window)
+                since = time.monotonic()
+                self.xvfb.run("xdotool", "windowfocus", "--sync", window)
+                taken = next_report(host, program, "R", since)
+                if before:
+                    self.xvfb.run("xdotool", "key", *before)
+                with OtherWindow(self.xvfb.display):
+                    self.assertIsNotNone(next_report(host, program, "H", taken), "not held")
+                    if typed:
+                        self.xvfb.run("xdotool", "key", *typed)
+                    uncovered = time.monotonic()
+                when_taken(self.xvfb, window, host, [then], uncovered)
+                self.assert_host_ended_with(host, outcome)
 
     def test_any_locale(self):
         # GTK draws UTF-8 whatever the locale: one without UTF-8, or one that
@@ -177,6 +260,21 @@ class Dialog(DialogTest):
         with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), self.environment(),
                            question) as program:
             list(program.reports(b"S"))
+
+    def test_program_refuses_what_the_library_never_passes(self):
+        # Not exactly a caption and a text, both UTF-8: the program ends at
+        # once, without a report, rather than show something else.
+        cases = [
+            ("a surplus argument", (CAPTION, TEXT, b"more")),
+            ("the caption only", (CAPTION,)),
+            ("a caption that is not UTF-8", (b"\xff" + CAPTION, TEXT)),
+            ("a text that is not UTF-8", (CAPTION, b"\xc0\x80" + TEXT)),
+        ]
+        for name, question in cases:
+            with self.subTest(name), DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"),
+                                                   self.environment(), question) as program:
+                self.assertEqual(program.reports_to_end(), b"")
+                self.assertNotEqual(program.process.wait(timeout=WAIT), 0)
 
     def test_destroyed_window_hands_over_to_terminal(self):
         # xdotool's windowclose destroys the window rather than asking it to
@@ -254,6 +352,114 @@ class UnderAWindowManager(DialogTest):
               f"{time.monotonic() - started:.1f} s")
 
 
+class Openbox:
+    """openbox managing the display, as window managers do: each new window
+    focused, windows always on top kept above the others."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def __enter__(self):
+        # In charge once it runs its start-up command, which it does only
+        # when it has taken every window there is: a window mapped before
+        # may go unmanaged (its naming of a check window on the root comes
+        # earlier).
+        self._scratch = tempfile.TemporaryDirectory()
+        started = os.path.join(self._scratch.name, "started")
+        self.process = subprocess.Popen(
+            ["openbox", "--sm-disable", "--startup", "touch " + started],
+            env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + WAIT
+        while not os.path.exists(started):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.__exit__()
+                raise RuntimeError("openbox did not start")
+            time.sleep(0.02)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait()
+        self._scratch.cleanup()
+
+
+class UnderAFocusingWindowManager(DialogTest):
+    """Under openbox, which focuses the dialog as it appears: keys typed into
+    another window as the dialog appears, or as it regains the focus, never
+    answer it; a window that is always on top does not hide it."""
+
+    def setUp(self):
+        super().setUp()
+        self.enter(Openbox(self.xvfb.display))
+
+    def active(self):
+        return int(self.xvfb.run("xdotool", "getactivewindow"))
+
+    def test_keys_typed_elsewhere_as_the_dialog_appears(self):
+        editor = self.enter(OtherWindow(self.xvfb.display))
+        self.xvfb.run("xdotool", "windowactivate", "--sync", editor.window)
+        with Host(self.environment(), command=wrapped("TROVIK_HOST")) as host:
+            # Return after Return, as a person typing lines into the editor,
+            # until the manager has given the dialog the focus, and on into
+            # the dialog for twice its quiet moment: each key starts the
+            # moment again.
+            window = None
+            focused = None
+            reached_dialog = 0
+            deadline = time.monotonic() + WAIT
+            while focused is None or time.monotonic() - focused < 1.4:
+                self.assertLess(time.monotonic(), deadline, "the dialog never had the focus")
+                self.xvfb.run("xdotool", "key", "Return")
+                if window is None and TITLE in self.xvfb.run("xwininfo", "-root", "-tree"):
+                    window = self.xvfb.viewable_window(TITLE, host)
+                if window is not None and self.active() == int(window, 16):
+                    focused = focused or time.monotonic()
+                    reached_dialog += 1
+                self.assertIsNone(host.process.poll(), "a key meant elsewhere answered")
+            last_key = time.monotonic()
+            self.assertGreater(editor.keys(), 0, "no key reached the editor")
+            program = window_program(self.xvfb, window)
+            answered = when_taken(self.xvfb, window, host, ["Escape"], last_key)
+            self.assert_host_ended_with(host, REFUSED)
+            reports = dict(reversed(dialog_reports(host, program)))
+        print(f"\n  {editor.keys()} keys reached the editor, {reached_dialog} the dialog over "
+              f"{(last_key - focused) * 1000:.0f} ms; answers taken "
+              f"{(reports['R'] - last_key) * 1000:.0f} ms after the last key, the answer "
+              f"{(answered - reports['S']) * 1000:.0f} ms after the dialog was shown")
+
+    def test_keys_as_the_dialog_regains_the_focus(self):
+        editor = self.enter(OtherWindow(self.xvfb.display))
+        with self.shown_dialog() as (host, window):
+            program = window_program(self.xvfb, window)
+            shown = next_report(host, program, "S", 0)
+            taken = next_report(host, program, "R", shown)
+            print(f"\n  the first key that answers can come {(taken - shown) * 1000:.0f} ms "
+                  "after the dialog was shown")
+            self.xvfb.run("xdotool", "windowactivate", "--sync", editor.window)
+            self.xvfb.run("xdotool", "windowactivate", "--sync", window, "key", "Return")
+            self.assertIsNotNone(next_report(host, program, "H", taken), "not held on focus")
+            when_taken(self.xvfb, window, host, ["Escape"], taken)
+            self.assert_host_ended_with(host, REFUSED)
+
+    def test_above_a_window_that_is_always_on_top(self):
+        above = self.enter(OtherWindow(self.xvfb.display, above=True))
+        with self.shown_dialog() as (host, window):
+            stacking = self.xvfb.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+            ids = [int(word.rstrip(","), 16) for word in stacking.split("#")[1].split()]
+            self.assertIn("_NET_WM_STATE_ABOVE",
+                          self.xvfb.run("xprop", "-id", window, "_NET_WM_STATE"))
+            self.assertGreater(ids.index(int(window, 16)), ids.index(int(above.window, 16)),
+                               "the dialog is under the window that is always on top")
+            # Not obscured, its answers are taken.
+            program = window_program(self.xvfb, window)
+            typed = press("Return")(self.xvfb, window, host)
+            self.assert_host_ended_with(host, CONSENTED)
+            shown = next_report(host, program, "S", 0)
+        print(f"\n  focused by the manager, the dialog answered by the first key typed once "
+              f"its answers were taken, {(typed - shown) * 1000:.0f} ms after it was shown")
+
+
 class DialogInRealHosts(DialogTest):
     """The dialog where real hosts put it: with threads, with signals and
     children of their own, with a display that breaks or freezes, with
@@ -281,8 +487,38 @@ class DialogInRealHosts(DialogTest):
             for _ in range(5):
                 host.process.send_signal(signal.SIGUSR1)
                 time.sleep(0.05)
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
+            self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+
+    def test_handler_leaving_by_siglongjmp_leaves_nothing_behind(self):
+        # Ctrl-C's signal, with a handler that leaves by siglongjmp as REPLs
+        # do: the dialog goes, its program ended and reaped, before the
+        # handler runs; the thread can be cancelled again, no descriptor is
+        # left, and the next question has one dialog on the screen.
+        # The second window may take the first one's id, as the X server
+        # hands a gone client's ids to the next: they differ by program.
+        def program_of(window):
+            try:
+                return self.xvfb.run("xprop", "-id", window, "_NET_WM_PID").split()[-1]
+            except subprocess.CalledProcessError:  # gone meanwhile
+                return None
+
+        with self.shown_dialog(["--jump-on-sigint"]) as (host, first):
+            first_program = program_of(first)
+            host.process.send_signal(signal.SIGINT)
+            deadline = time.monotonic() + WAIT
+            second = self.xvfb.viewable_window(TITLE, host)
+            while program_of(second) in (first_program, None):
+                self.assertLess(time.monotonic(), deadline, "the first dialog is still there")
+                host.read_screen(0.05)
+                second = self.xvfb.viewable_window(TITLE, host)
+            tree = self.xvfb.tree()
+            self.assertEqual(tree.count(f'"{TITLE}"'), 1, tree)
+            press("Return")(self.xvfb, second, host)
+            self.assert_host_ended_with(host, "value 3")  # the second question's consent
+            for line in ("jumped", "cancellable", "descriptors as before"):
+                self.assertRegex(host.stderr(), f"(?m)^{line}$")
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
 
     def test_two_threads_asking_at_once(self):
@@ -290,8 +526,8 @@ class DialogInRealHosts(DialogTest):
         # thread that asked: one consents, the other refuses.
         with self.shown_dialog(["--ask-on-a-thread"]) as (host, first):
             second = self.xvfb.viewable_window(TITLE, host, besides=[first])
-            press("Return")(self.xvfb, first)
-            press("Escape")(self.xvfb, second)
+            press("Return")(self.xvfb, first, host)
+            press("Escape")(self.xvfb, second, host)
             output = host.finish()
             own = CONSENTED if CONSENTED in output else REFUSED
             self.assert_host_ended_with(host, own)
@@ -388,7 +624,7 @@ class DialogInRealHosts(DialogTest):
             self.assertEqual(int(masks["SigBlk"], 16), 0, "signals blocked")
             # GTK ignores SIGPIPE itself; SIGHUP it leaves alone.
             self.assertEqual(int(masks["SigIgn"], 16) & 1 << signal.SIGHUP - 1, 0, "SIGHUP ignored")
-            press("Escape")(self.xvfb, window)
+            press("Escape")(self.xvfb, window, host)
             self.assert_host_ended_with(host, REFUSED)
 
 
@@ -412,6 +648,16 @@ class TheWait(DialogTest):
                     REFUSED, args)
                 self.assert_answered(press("Return"), CONSENTED, args)
 
+    def test_without_a_pidfd_the_end_is_looked_for_every_100_ms(self):
+        # Whatever the wait is for (a step, the person, the grace after the
+        # answer), it looks for the program's end at least every 100 ms.
+        for name, end in (("answered", press("Return")), ("closed", close)):
+            with self.subTest(name), self.shown_dialog(["--without-pidfd"]) as (host, window):
+                end(self.xvfb, window, host)
+                host.finish()
+                longest = re.search(r"^longest blind wait (\d+) ms$", host.stderr(), re.M)
+                self.assertTrue(0 < int(longest[1]) <= 100, host.stderr())
+
     def test_child_forked_and_run_as_the_program_starts(self):
         # A program another thread of the host starts as the question starts
         # holds neither end of the answer pipe.
@@ -426,7 +672,7 @@ class TheWait(DialogTest):
                 time.sleep(0.02)
             held = {identity for _, identity in processes.open_files(child).values()}
             self.assertNotIn(pipe, held)
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
 
     def test_answer_written_as_the_program_ends(self):
@@ -435,7 +681,7 @@ class TheWait(DialogTest):
         for name, args in (("with a pidfd", ["--answer-as-the-program-ends"]),
                            ("without a pidfd", ["--answer-as-the-program-ends", "--without-pidfd"])):
             with self.subTest(name), self.shown_dialog(args) as (host, window):
-                press("Return")(self.xvfb, window)
+                press("Return")(self.xvfb, window, host)
                 self.assert_host_ended_with(host, CONSENTED)
                 self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
                 self.assertIn("answer seen after the program's end: yes\n", host.stderr())
@@ -451,7 +697,7 @@ class TheWait(DialogTest):
         with self.shown_dialog(["--cancel-asking-thread"]) as (host, window):
             host.process.send_signal(signal.SIGUSR2)
             time.sleep(0.2)  # time for a cancellation that did not wait to act
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
             self.assertIn("asking thread cancelled\n", host.stderr())
             self.assertIn("descriptors as before\n", host.stderr())
@@ -508,9 +754,18 @@ class Accessibility(DialogTest):
                 self.assertNotIn("is default", buttons[NO]["states"])
                 if display == "X11":  # a headless compositor has no keyboard to focus
                     self.assertIn("focused", buttons[YES]["states"])
+                    # Held, covered by another window: neither button is
+                    # sensitive, and the click of each (Да first) does
+                    # nothing: the answer is that of the press after.
+                    for name, held in report["held"].items():
+                        self.assertNotIn("sensitive", held["states"], name)
+                    # Nothing focused while held: the default is the dialog's.
+                    self.assertIn("is default", report["held"][YES]["states"])
+                    self.assertNotIn("is default", report["held"][NO]["states"])
                 self.assertIn(outcome + "\n", report["output"])
                 self.assertFalse(report["terminal"], "the terminal was asked as well")
-                print(f"\n  {display}: found in AT-SPI after {report['found_after']:.2f} s: "
+                print(f"\n  {display}: held {report['held']}; found in AT-SPI after "
+                      f"{report['found_after']:.2f} s: "
                       f"{report['role']} {report['name']!r}, states {report['states']}, icons "
                       f"{report['icons']}, texts "
                       f"{report['texts']}, buttons "
@@ -585,6 +840,22 @@ class SessionBus(DialogTest):
         print(f"\n  without a session bus: no process left after each of {self.QUESTIONS} "
               "questions on X11 and dialogs on Wayland")
 
+    def test_no_accessibility_bus_named_by_the_display(self):
+        # An accessibility bus named on the root window, as a session's bus
+        # launcher names it on X11: without a session bus the program joins
+        # none, not even that one.
+        path = os.path.join(self.runtime, "accessibility-bus")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        listener.bind(path)
+        listener.listen(8)
+        self.xvfb.run("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS",
+                      "unix:path=" + path)
+        self.assert_answered(press("Return"), CONSENTED)
+        # The bridge would have connected as GTK started, before the window.
+        self.assertEqual(select.select([listener], [], [], 0)[0], [],
+                         "the program connected to the accessibility bus")
+
     def test_with_a_session_bus(self):
         report = in_session(self, self.environment(), "questions", str(self.QUESTIONS))
         for number, question in enumerate(report, 1):
@@ -654,7 +925,7 @@ class SlowAndStalledDisplays(DialogTest):
             started = time.monotonic()
             with self.shown_dialog(DISPLAY=slow.name) as (host, window):
                 shown_after = time.monotonic() - started
-                press("Return")(self.xvfb, window)
+                press("Return")(self.xvfb, window, host)
                 self.assert_host_ended_with(host, CONSENTED)
         print(f"\n  X11 at a 50 ms round trip: the dialog shown {shown_after:.1f} s after the "
               "host started")
@@ -710,6 +981,7 @@ class RecordingCopy:
             [path_from_env("TROVIK_CXX"), "-std=c++17", "-pthread", "-rdynamic",
              "-I", os.path.join(source, "include"),
              os.path.join(source, "test/question/shipped/host.cpp"),
+             os.path.join(source, "test/question/shipped/dialog_reports.cpp"),
              os.path.join(lib, "libtrovik.so.1"), "-Wl,-rpath," + lib, "-o", self.host],
             check=True, capture_output=True, timeout=WAIT)
         return self
@@ -742,6 +1014,83 @@ class RecordingCopy:
 
     def __exit__(self, *exc):
         self._directory.cleanup()
+
+
+class FakeProgramCopy:
+    """A copy of the installed library in a scratch directory, with a shell
+    script `body` where it finds its program: a dialog program that does not
+    follow the protocol (descriptor 3 is its end of the answer pipe). Its pid
+    is `program()` once it has started."""
+
+    def __init__(self, body):
+        self.body = body
+
+    def __enter__(self):
+        self._directory = tempfile.TemporaryDirectory()
+        libdir = path_from_env("TROVIK_INSTALLED_LIBDIR")
+        self.libdir = os.path.join(self._directory.name, "lib")
+        program = os.path.normpath(os.path.join(
+            self.libdir, os.path.relpath(path_from_env("TROVIK_INSTALLED_DIALOG"), libdir)))
+        os.makedirs(self.libdir)
+        os.makedirs(os.path.dirname(program))
+        shutil.copy(os.path.join(libdir, "libtrovik.so.1"), self.libdir)
+        self._pid = os.path.join(self._directory.name, "pid")
+        RecordingCopy.write_script(program, f'echo $$ >"{self._pid}"\n' + self.body)
+        return self
+
+    def program(self):
+        with open(self._pid) as pid:
+            return int(pid.read())
+
+    def __exit__(self, *exc):
+        self._directory.cleanup()
+
+
+class MisbehavingPrograms(DialogTest):
+    """Whatever the program does, SetValue returns: a report out of order or
+    unknown, more bytes than the protocol has, or an end of input before the
+    answer ends the program's whole group at once and the terminal asks; an
+    answer is taken, and a program that lingers after it is ended after a
+    grace of a second."""
+
+    # A child of the script stands for whatever a program leaves running:
+    # it must end with the program's group.
+    CASES = [
+        ("floods the pipe with bytes it has no report for",
+         "printf CS >&3; cat /dev/zero >&3; sleep 1000", "terminal"),
+        ("answers and goes on writing", "printf CSRYY >&3; yes Y >&3; sleep 1000", "terminal"),
+        ("writes garbage", "printf CS? >&3; sleep 1000", "terminal"),
+        ("answers Y before S", "printf CY >&3; sleep 1000", "terminal"),
+        ("answers Y while its answers are held", "printf CSY >&3; sleep 1000", "terminal"),
+        ("answers Y once its answers are held again", "printf CSRHY >&3; sleep 1000",
+         "terminal"),
+        ("takes answers twice", "printf CSRR >&3; sleep 1000", "terminal"),
+        ("closes its end and stays alive", "printf CS >&3; exec 3>&-; sleep 1000", "terminal"),
+        ("answers, then lingers", "printf CSRY >&3; sleep 1000", CONSENTED),
+        ("refuses, then lingers with its end closed",
+         "printf CSN >&3; exec 3>&-; sleep 1000", REFUSED),
+    ]
+
+    def test_misbehaving_programs(self):
+        for name, body, outcome in self.CASES:
+            with self.subTest(name), FakeProgramCopy("exec 0<&-\n" + body) as copy:
+                env = self.environment(LD_LIBRARY_PATH=copy.libdir)
+                started = time.monotonic()
+                with Host(env) as host:
+                    if outcome == "terminal":
+                        host.wait_for_screen(PROMPT)
+                        held = time.monotonic() - started
+                        host.type(b"n\n")
+                        self.assert_host_ended_with(host, REFUSED)
+                    else:
+                        self.assert_host_ended_with(host, outcome)
+                        held = time.monotonic() - started
+                        self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
+                    program = copy.program()
+                self.assertEqual([pid for pid in processes.all_pids() if processes.alive(pid)
+                                  and (processes.status(pid) or (0, 0, 0, 0))[3] == program],
+                                 [], "a process of the program's group was left")
+                print(f"\n  a program that {name}: SetValue held {held * 1000:.0f} ms")
 
 
 class Privileges(DialogTest):
@@ -828,7 +1177,7 @@ class WhereTheProgramIs(DialogTest):
             window = self.xvfb.viewable_window(TITLE, host)
             pid, _ = processes.dialog_group(host.process.pid, WAIT)
             self.assertEqual(os.readlink(f"/proc/{pid}/exe"), program)
-            press("Return")(self.xvfb, window)
+            press("Return")(self.xvfb, window, host)
             output = host.finish()
             self.assertEqual(host.process.returncode, 0, host.stderr())
             self.assertIn("asking\n" + CONSENTED + "\n", output)
@@ -885,17 +1234,20 @@ class WhereTheProgramIs(DialogTest):
 class InstalledTree(DialogTest):
     def test_installed_tree_static_plugin_then_moved(self):
         # Debian's layout (lib/<triplet>, libexec) installed. The static
-        # library, linked into a plug-in elsewhere, uses the configured
-        # install path. The tree is then moved: the shared library still
-        # finds its program from where it lies.
+        # library, linked into a plug-in outside the tree, uses the
+        # configured install path. The tree is then moved: the shared
+        # library, and the static one linked into an executable in its bin/
+        # or a plug-in in its libdir, still find the program from where
+        # they lie.
         work = tempfile.TemporaryDirectory()
         self.addCleanup(work.cleanup)
         build, prefix, moved = (os.path.join(work.name, d) for d in ("build", "prefix", "moved"))
         libdir = "lib/x86_64-linux-gnu"
         cmake = path_from_env("TROVIK_CMAKE")
         cxx = path_from_env("TROVIK_CXX")
+        source = path_from_env("TROVIK_SOURCE_DIR")
         for command in (
-                [cmake, "-S", path_from_env("TROVIK_SOURCE_DIR"), "-B", build, "-G", "Ninja",
+                [cmake, "-S", source, "-B", build, "-G", "Ninja",
                  "-DBUILD_TESTING=OFF", "-DTROVIK_BUILD_BENCHMARKS=OFF", "-DCMAKE_BUILD_TYPE=Release",
                  "-DCMAKE_CXX_COMPILER=" + cxx, "-DCMAKE_INSTALL_PREFIX=" + prefix,
                  "-DCMAKE_INSTALL_LIBDIR=" + libdir],
@@ -905,29 +1257,45 @@ class InstalledTree(DialogTest):
         program = os.path.join(prefix, "libexec/trovik/trovik-dialog")
         self.assertTrue(os.access(program, os.X_OK))
 
-        plugin = os.path.join(work.name, "plugins", "static.so")
-        os.makedirs(os.path.dirname(plugin))
-        subprocess.run(
-            [cxx, "-std=c++17", "-shared", "-fPIC", "-I", os.path.join(prefix, "include"),
-             os.path.join(path_from_env("TROVIK_SOURCE_DIR"), "test/question/shipped/question_plugin.cpp"),
-             os.path.join(prefix, libdir, "libtrovik.a"), "-o", plugin],
-            check=True, capture_output=True, timeout=WAIT)
-        with Host(self.environment(LD_LIBRARY_PATH=None),
-                  command=[path_from_env("TROVIK_PLUGIN_HOST"), plugin]) as host:
-            window = self.xvfb.viewable_window(TITLE, host)
-            pid, _ = processes.dialog_group(host.process.pid, WAIT)
-            self.assertEqual(os.readlink(f"/proc/{pid}/exe"), program)
-            press("Return")(self.xvfb, window)
-            self.assertIn("value 2\n", host.finish())
+        def link_static(output, *sources, options=()):
+            os.makedirs(os.path.dirname(output), exist_ok=True)
+            subprocess.run(
+                [cxx, "-std=c++17", *options, "-I", os.path.join(prefix, "include"),
+                 *(os.path.join(source, "test/question/shipped", name) for name in sources),
+                 os.path.join(prefix, libdir, "libtrovik.a"), "-o", output],
+                check=True, capture_output=True, timeout=WAIT)
 
+        outside = os.path.join(work.name, "plugins", "static.so")
+        plugin = os.path.join(prefix, libdir, "static-plugin.so")
+        for where in (outside, plugin):
+            link_static(where, "question_plugin.cpp", options=("-shared", "-fPIC"))
+        executable = os.path.join(prefix, "bin", "static-host")
+        link_static(executable, "host.cpp", "dialog_reports.cpp", options=("-pthread", "-rdynamic"))
+
+        def assert_dialog_from(command, env, expected):
+            with Host(env, command=command) as host:
+                window = self.xvfb.viewable_window(TITLE, host)
+                pid, _ = processes.dialog_group(host.process.pid, WAIT)
+                self.assertEqual(os.readlink(f"/proc/{pid}/exe"), expected)
+                press("Return")(self.xvfb, window, host)
+                self.assertIn("value 2\n", host.finish())
+
+        plugin_host = path_from_env("TROVIK_PLUGIN_HOST")
+        unlinked = self.environment(LD_LIBRARY_PATH=None)
+        assert_dialog_from([plugin_host, outside], unlinked, program)
         os.rename(prefix, moved)
-        with Host(self.environment(LD_LIBRARY_PATH=os.path.join(moved, libdir))) as host:
-            window = self.xvfb.viewable_window(TITLE, host)
-            pid, _ = processes.dialog_group(host.process.pid, WAIT)
-            self.assertEqual(os.readlink(f"/proc/{pid}/exe"),
-                             os.path.join(moved, "libexec/trovik/trovik-dialog"))
-            press("Return")(self.xvfb, window)
-            self.assert_host_ended_with(host, CONSENTED)
+        moved_program = os.path.join(moved, "libexec/trovik/trovik-dialog")
+        cases = [
+            ("the shared library", wrapped("TROVIK_HOST"),
+             self.environment(LD_LIBRARY_PATH=os.path.join(moved, libdir))),
+            ("the static library in a plug-in in the tree",
+             [plugin_host, plugin.replace(prefix, moved)], unlinked),
+            ("the static library in an executable in the tree",
+             [executable.replace(prefix, moved)], unlinked),
+        ]
+        for name, command, env in cases:
+            with self.subTest(name):
+                assert_dialog_from(command, env, moved_program)
 
 
 if __name__ == "__main__":

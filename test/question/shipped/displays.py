@@ -7,13 +7,14 @@ import array
 import os
 import queue
 import random
+import select
 import socket
 import subprocess
 import tempfile
 import threading
 import time
 
-from harness import WAIT, Xvfb
+from harness import WAIT, Xvfb, path_from_env
 
 
 class RuntimeDirectory:
@@ -281,3 +282,36 @@ class DeadX11Display:
     def __exit__(self, *exc):
         self._socket.close()
         os.unlink(x11_socket(self.name))
+
+
+class OtherWindow:
+    """Another application's window over the whole screen of `display`
+    (trovik_other_window), always on top with above=True; `window` is its id
+    once it is mapped, `keys()` how many keys it has got so far."""
+
+    def __init__(self, display, above=False):
+        self.display = display
+        self.above = above
+        self._keys = 0
+
+    def __enter__(self):
+        self.process = subprocess.Popen(
+            [path_from_env("TROVIK_OTHER_WINDOW"), *(["--above"] if self.above else [])],
+            env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.PIPE)
+        ready, _, _ = select.select([self.process.stdout], [], [], WAIT)
+        line = self.process.stdout.readline().decode() if ready else ""
+        if not line.startswith("mapped "):
+            self.__exit__()
+            raise RuntimeError(f"the other window was not mapped: {line!r}")
+        self.window = line.split()[1]
+        os.set_blocking(self.process.stdout.fileno(), False)
+        return self
+
+    def keys(self):
+        self._keys += (self.process.stdout.read() or b"").count(b"key\n")
+        return self._keys
+
+    def __exit__(self, *exc):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()

@@ -218,6 +218,24 @@ class Xvfb:
         return subprocess.run(command, env=env, capture_output=True, text=True, check=True,
                               timeout=WAIT).stdout
 
+    def tree(self):
+        """The window tree; xwininfo fails where a window goes as it lists it,
+        and is asked again."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            try:
+                return self.run("xwininfo", "-root", "-tree")
+            except subprocess.CalledProcessError:
+                if time.monotonic() > deadline:
+                    raise
+
+    def is_viewable(self, window):
+        """False too for a window gone since it was listed."""
+        try:
+            return "IsViewable" in self.run("xwininfo", "-id", window)
+        except subprocess.CalledProcessError:
+            return False
+
     def viewable_window(self, title, host, besides=()):
         """The id of a viewable top-level window named `title`, other than
         those in `besides`, once the host shows it. Names are read with
@@ -226,8 +244,8 @@ class Xvfb:
         pattern = re.compile(r'^\s+(0x[0-9a-f]+) "' + re.escape(title) + '"', re.M)
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
-            for window in pattern.findall(self.run("xwininfo", "-root", "-tree")):
-                if window not in besides and "IsViewable" in self.run("xwininfo", "-id", window):
+            for window in pattern.findall(self.tree()):
+                if window not in besides and self.is_viewable(window):
                     return window
             if host.process.poll() is not None:
                 raise AssertionError(f"host ended without a window; stderr {host.stderr()!r}")

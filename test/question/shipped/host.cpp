@@ -37,7 +37,9 @@
 //                     the host takes another effective group or user before it
 //                     asks, as a root daemon serving a user does
 //   --without-pidfd   pidfd_open fails (ENOSYS), as under an older kernel or a
-//                     sandbox's system call filter
+//                     sandbox's system call filter; the host reports the
+//                     longest the library waited without looking for its
+//                     program's end ("longest blind wait N ms")
 //   --answer-as-the-program-ends
 //                     the library's wait looks at the answer pipe just before
 //                     the program writes its last report and ends, and at the
@@ -47,6 +49,8 @@
 //                     the library's first wait to reap the program fails with
 //                     EINTR, as when a signal the host catches arrives then
 //                     (the host's waitpid is looked up first)
+// Each report the library reads from a dialog program is written to standard
+// error (dialog_reports.h).
 //   --cancel-asking-thread
 //                     the question is put on a thread of its own, which is
 //                     cancelled (pthread_cancel) when the host gets SIGUSR2;
@@ -63,8 +67,9 @@
 //                     programs do: the SIGTSTP handler reports whether the
 //                     terminal had the host's mode, then stops the host
 //   --jump-on-sigint  a SIGINT handler that leaves by siglongjmp, as REPLs
-//                     do; the host then reports whether (with --raw) its mode
-//                     is back, and stores 7 = 3, which asks again
+//                     do; the host then reports whether its thread can be
+//                     cancelled again and whether (with --raw) its mode is
+//                     back, and stores 7 = 3, which asks again
 //   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
 //                     ill) or calls abort()
 //   --then-ask-again  with --cancel-asking-thread, the host then stores 7 = 3,
@@ -73,6 +78,8 @@
 //   the descriptors it has open are those it had before the first question.
 
 #include <Trovik.h>
+
+#include "dialog_reports.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -97,6 +104,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +264,10 @@ void AskAndJumpOnInterrupt(CTrovik &table) {
     Report("no jump\n");
   } else {
     Report("jumped\n");
+    int cancellation = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &cancellation);
+    pthread_setcancelstate(cancellation, nullptr);
+    Report(cancellation == PTHREAD_CANCEL_ENABLE ? "cancellable\n" : "not cancellable\n");
     termios now = {};
     if (terminal >= 0 && tcgetattr(terminal, &now) == 0) {
       Report(SameMode(now, left) ? "mode: the host's\n" : "mode: another\n");
@@ -398,7 +410,8 @@ int NextByte(int pipe) {
   int copy[2];
   if (pipe2(copy, O_CLOEXEC) != 0) return -1;
   unsigned char byte = 0;
-  bool peeked = tee(pipe, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && read(copy[0], &byte, 1) == 1;
+  bool peeked =
+      tee(pipe, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && UnwatchedRead(copy[0], &byte, 1) == 1;
   close(copy[0]);
   close(copy[1]);
   return peeked ? byte : -1;
@@ -435,7 +448,10 @@ extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_
     }
   }
   int started = real(pid, path, actions, attributes, argv, envp);
-  if (started == 0) dialog = *pid;
+  if (started == 0) {
+    dialog = *pid;
+    NoteDialogProgram(*pid);
+  }
   if (dieAsTheDialogStarts && started == 0) {
     std::fprintf(stderr, "started %d\n", static_cast<int>(*pid));
     kill(getpid(), SIGKILL);
@@ -456,19 +472,29 @@ extern "C" pid_t waitpid(pid_t pid, int *status, int options) {
   return real(pid, status, options);
 }
 
+// With --without-pidfd: the longest the library's wait on its program went
+// without looking for the program's end, in milliseconds (INT_MAX: no limit).
+std::atomic<int> longestBlindWait{0};
+
 // The library's poll, found here before the C library's. With
 // --answer-as-the-program-ends, the answer pipe found holding the program's
 // answer (Y or N, its last report) is reported, once, as not ready, and the
-// program's pidfd (the second descriptor, where there is one) as ready, once
+// program's pidfd (the second descriptor, where it is not -1) as ready, once
 // the program has ended: what the wait sees when the program writes its
 // answer and ends between the wait's look at the pipe and its look at the
 // program.
 extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   using Poll = int (*)(pollfd *, nfds_t, int);
   static Poll real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
+  if (count == 3 && fds[1].fd < 0) {  // the library's wait on a program, without a pidfd
+    int blind = timeout < 0 ? INT_MAX : timeout;
+    for (int longest = longestBlindWait; blind > longest;) {
+      if (longestBlindWait.compare_exchange_weak(longest, blind)) break;
+    }
+  }
   int ready = real(fds, count, timeout);
   struct stat pipe;
-  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 2 ||
+  if (!answerAsTheProgramEnds || answerHidden || ready <= 0 || dialog <= 0 || count > 3 ||
       fds[0].revents == 0 || fstat(fds[0].fd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode)) {
     return ready;
   }
@@ -478,7 +504,7 @@ extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   }
   answerHidden = true;
   fds[0].revents = 0;
-  if (count == 1) return 0;
+  if (count == 1 || fds[1].fd < 0) return 0;
   fds[1].revents = POLLIN;
   return 1;
 }
@@ -491,6 +517,7 @@ int main(int argc, char **argv) {
   bool jobControlHandlers = false;
   bool jumpOnSigint = false;
   bool cancelAskingThread = false;
+  bool withoutPidfd = false;
   bool askAgain = false;
   std::string fault;
   sigset_t blocked;
@@ -536,6 +563,7 @@ int main(int argc, char **argv) {
     } else if (std::strncmp(argv[i], "--seteuid=", 10) == 0) {
       if (seteuid(static_cast<uid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
     } else if (std::strcmp(argv[i], "--without-pidfd") == 0) {
+      withoutPidfd = true;
       if (!FailPidfdOpen()) return 1;
     } else if (std::strcmp(argv[i], "--answer-as-the-program-ends") == 0) {
       answerAsTheProgramEnds = true;
@@ -602,6 +630,7 @@ int main(int argc, char **argv) {
   if (answerAsTheProgramEnds) {
     std::fprintf(stderr, "answer seen after the program's end: %s\n", answerHidden ? "yes" : "no");
   }
+  if (withoutPidfd) std::fprintf(stderr, "longest blind wait %d ms\n", longestBlindWait.load());
   answered = true;
   for (std::thread &worker : workers) worker.join();
   ReportDialogChildren();

@@ -6,7 +6,10 @@ report into the file REPORT (the session's services write on its standard
 streams).
 
   in_session.py REPORT read-and-press BUTTON
-      what the dialog reads as, then BUTTON pressed by its action
+      on X11, what the buttons read as while the dialog holds its answers,
+      covered by another window, where each is clicked; what
+      the dialog reads as once it takes them, then BUTTON pressed by its
+      action
   in_session.py REPORT questions N
       N questions, each answered Да by its action; after each, the
       processes of the session and those left of the question"""
@@ -20,6 +23,7 @@ import time
 import pyatspi
 
 import processes
+from displays import OtherWindow
 from harness import CAPTION, WAIT, Host
 
 DIALOG = "trovik-dialog"
@@ -77,7 +81,8 @@ def reading(window):
         "role": window.getRoleName(),
         "name": window.name,
         "states": states(window),
-        "icons": [node.name for node in nodes if node.getRoleName() == "icon"],
+        "icons": [node.name for node in nodes
+                  if node.getRoleName() == "icon" and "showing" in states(node)],
         "texts": [node.queryText().getText(0, -1) for node in nodes
                   if node.getRoleName() == "label" and "showing" in states(node)],
         "buttons": [{"name": node.name, "states": states(node), "actions": actions(node)}
@@ -85,22 +90,60 @@ def reading(window):
     }
 
 
-def press(window, name):
+def button(window, name):
     for node in walk(window):
         if node.getRoleName() == "push button" and node.name == name:
-            action = node.queryAction()
-            action.doAction(actions(node).index("click"))
-            return
+            return node
     raise AssertionError(f"no button {name!r}")
 
 
-def read_and_press(button):
+def click(node):
+    """Whether the button took its click action."""
+    return node.queryAction().doAction(actions(node).index("click"))
+
+
+def when_sensitive(node):
+    """Waits until the dialog takes answers again, as the screen reader
+    reads it from the button's state."""
+    deadline = time.monotonic() + WAIT
+    while "sensitive" not in states(node):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{node.name!r} never became sensitive")
+        time.sleep(0.02)
+
+
+def press(window, name):
+    """Presses the button `name` by its action, once answers are taken."""
+    node = button(window, name)
+    when_sensitive(node)
+    if not click(node):
+        raise AssertionError(f"{name!r} refused its click")
+
+
+def held_reading(window):
+    """On X11: the buttons' states while another window covers the dialog,
+    which holds its answers as long as it is obscured, each then clicked by
+    its action, Да first (GTK says whether it took the click)."""
+    with OtherWindow(os.environ["DISPLAY"]):
+        nodes = [button(window, name) for name in ("Да", "Нет")]
+        deadline = time.monotonic() + WAIT
+        while any("sensitive" in states(node) for node in nodes):
+            if time.monotonic() > deadline:
+                raise AssertionError("the covered dialog never held its answers")
+            time.sleep(0.02)
+        return {node.name: {"states": states(node), "clicked": click(node)} for node in nodes}
+
+
+def read_and_press(name):
     with Host(dict(os.environ)) as host:
         window, found_after = dialog_of(host)
         focus_on_x11()
+        on_x11 = os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY")
+        held = held_reading(window) if on_x11 else None
+        when_sensitive(button(window, "Да"))
         report = reading(window)
-        press(window, button)
-        report.update(found_after=found_after, output=host.finish(),
+        press(window, name)
+        report.update(found_after=found_after, held=held, output=host.finish(),
                       terminal=CAPTION in host.screen, stderr=host.stderr())
     return report
 

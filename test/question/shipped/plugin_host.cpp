@@ -3,13 +3,17 @@
 // opens each LIBRARY in turn with dlopen (a relative name as given, against
 // the working directory of that moment) and changes directory where told,
 // then opens PLUGIN and calls its trovik_plugin_ask, which puts the question.
-// Reports "asking", then "value N" as the question host does.
+// Reports "asking", then "value N" as the question host does, and its
+// dialog programs' reports (dialog_reports.h).
 
 #include <dlfcn.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "dialog_reports.h"
 
 namespace {
 
@@ -20,6 +24,19 @@ void *Open(const char *name) {
 }
 
 }  // namespace
+
+// The library's posix_spawn, found here before the C library's: the
+// programs it starts, for their reports.
+extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
+                           const posix_spawnattr_t *attributes, char *const argv[],
+                           char *const envp[]) {
+  using Spawn = int (*)(pid_t *, const char *, const posix_spawn_file_actions_t *,
+                        const posix_spawnattr_t *, char *const[], char *const[]);
+  static Spawn real = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
+  int started = real(pid, path, actions, attributes, argv, envp);
+  if (started == 0) NoteDialogProgram(*pid);
+  return started;
+}
 
 int main(int argc, char **argv) {
   if (argc < 2) {

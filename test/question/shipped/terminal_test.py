@@ -8,6 +8,7 @@ ends a process, faults, a handler that leaves by siglongjmp, a cancelled
 asking thread."""
 
 import os
+import re
 import resource
 import shlex
 import shutil
@@ -48,7 +49,7 @@ ANSWERS = [
     ("end of input", [EOF_KEY], REFUSED),
     ("ДА in capitals, padded", ["  ДА \n".encode()], CONSENTED),
     ("Нет", ["Нет\n".encode()], REFUSED),
-    ("an unknown word, then y", [b"maybe\n", b"y\n"], CONSENTED),
+    ("y alone, then yes", [b"y\n", b"yes\n"], CONSENTED),
     ("an unknown word, then end of input", [b"maybe\n", EOF_KEY], REFUSED),
 ]
 
@@ -149,9 +150,9 @@ def moved_and_disabled_keys(master, slave):
 # Typed with the host's keys moved or disabled, and what follows: a value the
 # table holds, or the signal that ends the host.
 USUAL_KEYS = [
-    ("Backspace erases", b"n\x7fy\n", CONSENTED),
-    ("Ctrl-U kills the line", b"no\x15y\n", CONSENTED),
-    ("the host's end of line ends nothing", b"nx\x7f\x7fy\n", CONSENTED),
+    ("Backspace erases", b"n\x7fyes\n", CONSENTED),
+    ("Ctrl-U kills the line", b"no\x15yes\n", CONSENTED),
+    ("the host's end of line ends nothing", b"nx\x7f\x7fyes\n", CONSENTED),
     ("Ctrl-D ends input", EOF_KEY, REFUSED),
     ("Ctrl-C interrupts", b"\x03", -signal.SIGINT),
     ("Ctrl-\\ quits", b"\x1c", -signal.SIGQUIT),
@@ -167,10 +168,10 @@ class HostTerminalMode(unittest.TestCase):
         left = []
         with Host(host_environment(), prepare=leaving(set_mode, left)) as host:
             host.wait_for_screen(PROMPT)
-            host.type(b"y\r")
+            host.type(b"yes\r")
             output = host.finish()
             self.assertIn(CONSENTED + "\n", output)
-            self.assertIn(CAPTION + b"\r\n" + TEXT + PROMPT + b"y\r\n", host.screen)
+            self.assertIn(CAPTION + b"\r\n" + TEXT + PROMPT + b"yes\r\n", host.screen)
             self.assertEqual(host.terminal_mode(), left[0])
 
     def test_raw_mode(self):
@@ -283,7 +284,7 @@ class HostSignals(unittest.TestCase):
             host.expect(QUESTION_SHOWN)
             host.type(b"\x03")
             host.expect(QUESTION_SHOWN)  # asked again, for 7 = 3
-            host.type(b"y\r")
+            host.type(b"yes\r")
             self.assertIn("value 3\n", host.finish())
             self.assertIn("jumped\n", host.stderr())
             self.assert_nothing_left(host, left)
@@ -294,7 +295,7 @@ class HostSignals(unittest.TestCase):
             host.expect(QUESTION_SHOWN)
             os.kill(host.process.pid, signal.SIGUSR2)
             wait_until(host, lambda: "cancel requested" in host.stderr(), "the cancellation")
-            host.type(b"y\r")  # the question goes on, and is answered
+            host.type(b"yes\r")  # the question goes on, and is answered
             host.expect(QUESTION_SHOWN)  # the lock is free: 7 = 3 asks
             host.type(b"n\r")
             self.assertIn("value 2\n", host.finish())
@@ -445,11 +446,35 @@ class JobControl(unittest.TestCase):
                 shell.stopped()
                 shell.run("fg")
                 shell.expect(QUESTION_SHOWN)
-                shell.type(b"y\r")
+                shell.type(b"yes\r")
                 shell.expect(shell.SHELL_PROMPT)
                 self.assertIn(CONSENTED + "\n", shell.host_output())
                 for report in reports:
                     self.assertIn(report, shell.host_stderr())
+
+    @NO_CTRL_Z
+    def test_ctrl_z_stops_a_pipeline_of_two_asking_hosts(self):
+        # Both ends of a pipeline ask: one shows its question, the other waits
+        # its turn; Ctrl-Z still stops the whole job, and after fg each is
+        # asked in turn.
+        with JobControlShell() as shell:
+            outputs = [shell.path("out1"), shell.path("out2")]
+            host = shlex.join(wrapped("TROVIK_HOST"))
+            shell.run(" | ".join(f"{host} < /dev/null > {shlex.quote(out)} 2> /dev/null"
+                                 for out in outputs))
+            shell.expect(QUESTION_SHOWN)
+            shell.type(b"\x1a")
+            shell.stopped()
+            shell.run("fg")
+            for answer in (b"yes\r", b"n\r"):
+                shell.expect(QUESTION_SHOWN)
+                shell.type(answer)
+            shell.expect(shell.SHELL_PROMPT)
+            values = []
+            for out in outputs:
+                with open(out) as output:
+                    values += re.findall(r"^value \d+$", output.read(), re.M)
+            self.assertEqual(sorted(values), sorted([CONSENTED, REFUSED]))
 
     @NO_CTRL_Z
     def test_signal_taken_while_stopped_then_fg(self):
@@ -465,7 +490,7 @@ class JobControl(unittest.TestCase):
             self.assertIn("mode: the host's\n", shell.host_stderr())
             shell.expect(QUESTION_SHOWN)  # 7 = 3 asks
             self.assertEqual(shell.screen.count(CAPTION), shown + 1)
-            shell.type(b"y\r")
+            shell.type(b"yes\r")
             shell.expect(shell.SHELL_PROMPT)
             self.assertIn("value 3\n", shell.host_output())
 
@@ -625,6 +650,17 @@ class EncodedTerminal:
                 _, output = self.answer(["дё".encode(self.CODEC) + b"\x7f" +
                                          "а\n".encode(self.CODEC) + EOF_KEY], prepare)
                 self.assertIn(CONSENTED + "\n", output)
+
+    def test_ctype_alone_names_the_codeset(self):
+        # The codeset is LC_CTYPE's, whatever another category names: here a
+        # locale that is not installed, which a lookup of every category fails.
+        env = dict(self.env, LC_CTYPE=self.env["LC_ALL"], LC_MESSAGES="xx_XX.NONE")
+        del env["LC_ALL"]
+        with Host(env) as host:
+            host.wait_for_screen(self.encoded(PROMPT))
+            host.type(b"\n")
+            host.finish()
+            self.assertIn(self.encoded(CAPTION + b"\r\n" + TEXT + PROMPT), host.screen)
 
     def test_da_typed_in_utf8_is_another_word(self):
         _, output = self.answer(["да\n".encode(), EOF_KEY])

@@ -2,8 +2,8 @@
 // Windows-1251 into what a question is shown in, and what the person types
 // back into UTF-8.
 
-#ifndef TROVIK_PLATFORM_POSIX_CODESET_H
-#define TROVIK_PLATFORM_POSIX_CODESET_H
+#ifndef TROVIK_PLATFORM_LINUX_CODESET_H
+#define TROVIK_PLATFORM_LINUX_CODESET_H
 
 #include <iconv.h>
 #include <stddef.h>
@@ -60,4 +60,4 @@ class Recoded {
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_CODESET_H
+#endif  // TROVIK_PLATFORM_LINUX_CODESET_H

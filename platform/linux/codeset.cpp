@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/posix/codeset.h"
+#include "platform/linux/codeset.h"
 
 namespace {
 

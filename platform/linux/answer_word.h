@@ -2,11 +2,13 @@
 // looked up among the words of consent and refusal. Apart from the terminal,
 // so that the words can be checked on their own.
 
-#ifndef TROVIK_PLATFORM_POSIX_ANSWER_WORD_H
-#define TROVIK_PLATFORM_POSIX_ANSWER_WORD_H
+#ifndef TROVIK_PLATFORM_LINUX_ANSWER_WORD_H
+#define TROVIK_PLATFORM_LINUX_ANSWER_WORD_H
 
 #include <stddef.h>
 #include <string.h>
+
+#include "platform/words.h"
 
 namespace trovik {
 
@@ -34,17 +36,14 @@ inline char *FoldAnswerWord(char *line) {
   return line;
 }
 
-// What a line typed in UTF-8 answers, folded in place. An empty line, Enter
-// alone, consents.
+// What a line typed in UTF-8 answers, folded in place (the words and why
+// they are these: platform/words.h).
 inline AnswerWord TakeAnswerWord(char *line) {
-  // д, да; н, нет
-  static const char *const kYesWords[] = {"", "y", "yes", "\xD0\xB4", "\xD0\xB4\xD0\xB0"};
-  static const char *const kNoWords[] = {"n", "no", "\xD0\xBD", "\xD0\xBD\xD0\xB5\xD1\x82"};
   const char *word = FoldAnswerWord(line);
-  for (const char *yes : kYesWords) {
+  for (const char *yes : words::kYesWords) {
     if (strcmp(word, yes) == 0) return AnswerWord::kConsent;
   }
-  for (const char *no : kNoWords) {
+  for (const char *no : words::kNoWords) {
     if (strcmp(word, no) == 0) return AnswerWord::kRefusal;
   }
   return AnswerWord::kNone;
@@ -52,4 +51,4 @@ inline AnswerWord TakeAnswerWord(char *line) {
 
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_ANSWER_WORD_H
+#endif  // TROVIK_PLATFORM_LINUX_ANSWER_WORD_H

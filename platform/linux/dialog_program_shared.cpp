@@ -3,13 +3,9 @@
 // real file, which holds for the installed tree and the build tree alike, and
 // lets an installed tree move.
 
-#include <dlfcn.h>
 #include <limits.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
-#include "platform/posix/dialog_program.h"
+#include "platform/linux/dialog_program.h"
 
 namespace {
 
@@ -21,16 +17,7 @@ char gProgram[PATH_MAX];  // empty while unknown
 // host may change its working directory later. It may also be a symbolic link
 // from another directory. So it is resolved to the real file here, once.
 __attribute__((constructor)) void FindProgram() {
-  Dl_info info;
-  char library[PATH_MAX];
-  if (dladdr(reinterpret_cast<void *>(&FindProgram), &info) == 0 || info.dli_fname == nullptr ||
-      realpath(info.dli_fname, library) == nullptr) {
-    return;
-  }
-  const char *slash = strrchr(library, '/');
-  int directory = static_cast<int>(slash - library);
-  if (static_cast<size_t>(snprintf(gProgram, sizeof gProgram, "%.*s/%s", directory, library,
-                                   TROVIK_DIALOG_FROM_LIBDIR)) >= sizeof gProgram) {
+  if (!trovik::ProgramBesideOwnFile(TROVIK_DIALOG_FROM_LIBDIR, gProgram, sizeof gProgram)) {
     gProgram[0] = '\0';
   }
 }

@@ -1,10 +1,11 @@
 // What trovik-dialog and the library say to each other over the answer pipe,
 // one byte per report in this order, and the one rule both apply to the
 // environment. Ending before the answer means the question could not be
-// shown, or went away unanswered.
+// shown, or went away unanswered; any other byte, or one out of order, is a
+// program the library ends.
 
-#ifndef TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
-#define TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
+#ifndef TROVIK_PLATFORM_LINUX_DIALOG_PROTOCOL_H
+#define TROVIK_PLATFORM_LINUX_DIALOG_PROTOCOL_H
 
 #include <stdlib.h>
 
@@ -19,9 +20,15 @@ const char kConnected = 'C';
 // Written once the window is on the screen: mapped and drawn, and the display
 // has answered a round trip since (X11: XSync; Wayland: the first frame
 // committed, then wl_display_roundtrip). Only then does the library wait for
-// the person.
+// the person. The answers are held at first.
 const char kShown = 'S';
-// Then one of these: the person's answer.
+// Then, as often as the dialog's state changes, in turn: its answers taken
+// from now on (after a quiet moment on the screen), held again (focus
+// regained, the window obscured, a key or click while held).
+const char kTaken = 'R';
+const char kHeld = 'H';
+// Then the person's answer, the last report: consent only while answers are
+// taken; a refusal (closing the window) at any time after kShown.
 const char kYes = 'Y';
 const char kNo = 'N';
 
@@ -35,4 +42,4 @@ inline bool Named(const char *variable) {
 }  // namespace dialog
 }  // namespace trovik
 
-#endif  // TROVIK_PLATFORM_POSIX_DIALOG_PROTOCOL_H
+#endif  // TROVIK_PLATFORM_LINUX_DIALOG_PROTOCOL_H

@@ -10,18 +10,21 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix/ask.h"
-#include "platform/posix/codeset.h"
-#include "platform/posix/dialog/protocol.h"
-#include "platform/posix/dialog_program.h"
+#include "platform/linux/ask.h"
+#include "platform/linux/codeset.h"
+#include "platform/linux/dialog/protocol.h"
+#include "platform/linux/dialog_program.h"
+#include "platform/linux/signal_watch.h"
 
 namespace {
 
@@ -35,6 +38,10 @@ using trovik::dialog::Named;
 // round trips to the display to connect and 50 more to show the window: 3 s
 // and 2.6 s over a link of 50 ms, 6 s and 5 s over one of 100 ms.
 const int kStepMilliseconds = 10000;
+
+// How long a program that has answered may take to end before it is ended:
+// a well-behaved one takes a few milliseconds.
+const int kGraceMilliseconds = 1000;
 
 // Where the kernel gives no pidfd (before Linux 5.3, or a sandbox that
 // forbids it), how often the program's end is looked for.
@@ -114,11 +121,14 @@ struct Started {
 // pipe's write end (a child the host forked as the program was started).
 class Program {
  public:
-  explicit Program(const Started &started)
-      : pid_(started.pid),
+  Program(const Started &started, const sigset_t &hostMask, trovik::SignalWatch &watch)
+      : hostMask_(hostMask),
+        watch_(watch),
+        pid_(started.pid),
         pipe_(started.answerFd),
         pidfd_(static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0))) {}
   ~Program() {
+    CloseReports();
     if (pidfd_ >= 0) close(pidfd_);
   }
   Program(const Program &) = delete;
@@ -127,35 +137,55 @@ class Program {
   // What the program reported next: a byte of its own, or one of these.
   static const int kEnded = -1;
   static const int kTimedOut = -2;
+  static const int kSignal = -3;  // one that ends the question was noted
 
-  // Waits for the next report, at most `limit` milliseconds (-1: no limit).
-  // Signals the host catches do not cut the wait short.
+  // The next report, within `limit` milliseconds (-1: no limit).
   int NextReport(int limit) {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-      int left = limit < 0 ? -1 : limit - MillisecondsSince(start);
-      if (limit >= 0 && left < 0) left = 0;
-      pollfd ready[2] = {{pipe_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
-      // Without a pidfd, the wait wakes now and then to look for the end.
-      int timeout = left;
-      if (pidfd_ < 0 && (left < 0 || left > kExitPollMilliseconds)) timeout = kExitPollMilliseconds;
-      int n = poll(ready, pidfd_ >= 0 ? 2 : 1, timeout);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return kEnded;
-      // Ready, the read cannot block, so no signal interrupts it.
-      if (ready[0].revents != 0) return Read();
-      // What the program wrote before it ended is in the pipe by now, but
-      // may have come after the pipe was looked at: the program can answer
-      // and end between the two looks (poll's, then the pidfd's or waitid's).
-      if (pidfd_ >= 0 ? ready[1].revents != 0 : Ended()) return PipeReady() ? Read() : kEnded;
-      if (left == 0) return kTimedOut;
+    switch (Wait(limit)) {
+      case Event::kReport:  // ready, the read cannot block
+        return Read();
+      case Event::kEnded:
+        // What the program wrote before it ended is in the pipe by now, but
+        // may have come after the pipe was looked at: the program can answer
+        // and end between the two looks (poll's, then the pidfd's or waitid's).
+        return PipeReady() ? Read() : kEnded;
+      case Event::kSignal:
+        return kSignal;
+      case Event::kTimedOut:
+        break;
     }
+    return kTimedOut;
   }
 
-  // Ends the program and everything in its process group. It has not ended
-  // (the pidfd or waitid said so just now), so the group is still ours.
-  void EndGroup() { kill(-pid_, SIGKILL); }
+  // Bytes written after the last report read: more than the protocol has.
+  bool WroteMore() {
+    int unread = 0;
+    return ioctl(pipe_, FIONREAD, &unread) != 0 || unread > 0;
+  }
+
+  // Nothing the program writes from now on is read; a program blocked
+  // writing into a full pipe is woken (EPIPE), whatever it does next.
+  void CloseReports() {
+    if (pipe_ >= 0) close(pipe_);
+    pipe_ = -1;
+  }
+
+  // Gives the program, its reports closed, at most `limit` milliseconds to end.
+  void AwaitEnd(int limit) { Wait(limit); }
+
+  // Whether a signal that ends the question was noted in a wait.
+  bool Signalled() const { return signalled_; }
+
+  // Ends the program and everything in its process group. Only while the
+  // program is unreaped (running, or ended and not yet waited for) is its
+  // pid, and so its group's, still ours; a host that reaps every child, or
+  // ignores SIGCHLD, may have freed it.
+  void EndGroup() {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+      kill(-pid_, SIGKILL);
+    }
+  }
 
   // Our own child only; a host that ignores SIGCHLD has it reaped by the
   // kernel (ECHILD), one that reaps every child may have taken it already.
@@ -165,6 +195,47 @@ class Program {
   }
 
  private:
+  enum class Event { kReport, kEnded, kSignal, kTimedOut };
+
+  // The one wait on the program: for its next report (while its reports are
+  // read), its end, or a signal that ends the question, at most `limit`
+  // milliseconds (-1: no limit). Signals are taken meanwhile as the host's
+  // mask lets the thread take them; those the host catches do not cut it
+  // short.
+  Event Wait(int limit) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      int left = limit < 0 ? -1 : limit - MillisecondsSince(start);
+      if (limit >= 0 && left < 0) left = 0;
+      // poll passes over a negative descriptor: a closed pipe, no pidfd, no
+      // watch.
+      pollfd ready[3] = {{pipe_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {watch_.wakeFd(), POLLIN, 0}};
+      // Without a pidfd, the wait wakes now and then to look for the end.
+      int timeout = left;
+      if (pidfd_ < 0 && (left < 0 || left > kExitPollMilliseconds)) timeout = kExitPollMilliseconds;
+      int n = PollWithTheHostsMask(ready, 3, timeout);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Event::kEnded;
+      if (ready[2].revents != 0 && watch_.Drain() != 0) {
+        signalled_ = true;
+        return Event::kSignal;
+      }
+      if (ready[0].revents != 0) return Event::kReport;
+      if (pidfd_ >= 0 ? ready[1].revents != 0 : Ended()) return Event::kEnded;
+      if (left == 0) return Event::kTimedOut;
+    }
+  }
+
+  // The asking thread blocks every signal but where it waits.
+  int PollWithTheHostsMask(pollfd *ready, nfds_t count, int timeout) {
+    sigset_t asking;
+    pthread_sigmask(SIG_SETMASK, &hostMask_, &asking);
+    int n = poll(ready, count, timeout);
+    pthread_sigmask(SIG_SETMASK, &asking, nullptr);  // leaves errno as poll set it
+    return n;
+  }
+
   bool PipeReady() {
     pollfd pipe = {pipe_, POLLIN, 0};
     return poll(&pipe, 1, 0) == 1;
@@ -190,38 +261,47 @@ class Program {
                             (now.tv_nsec - start.tv_nsec) / 1000000);
   }
 
+  const sigset_t &hostMask_;
+  trovik::SignalWatch &watch_;
   pid_t pid_;
   int pipe_;
   int pidfd_;
+  bool signalled_ = false;
 };
 
-// The reports up to the window on the screen, each within its step's time;
-// then the person's answer, with no limit, as with any modal question.
+// The reports up to the window on the screen, each within its step's time.
 const char kSteps[] = {trovik::dialog::kConnected, trovik::dialog::kShown};
 
+// The person's answer, or kCannotAsk for anything else: a step late, a
+// report out of order or unknown, the program's end, more than it may say.
+// A signal that ends the question refuses it, as on the terminal, and the
+// terminal does not ask.
 trovik::Answer AnswerFrom(Program &program) {
   for (char step : kSteps) {
     int report = program.NextReport(kStepMilliseconds);
-    if (report == Program::kTimedOut) {
-      program.EndGroup();
-      return trovik::Answer::kCannotAsk;
-    }
-    // No display, or one that went away before the window was shown.
+    if (report == Program::kSignal) return trovik::Answer::kNo;
     if (report != step) return trovik::Answer::kCannotAsk;
   }
-  switch (program.NextReport(-1)) {
-    case trovik::dialog::kYes:
-      return trovik::Answer::kYes;
-    case trovik::dialog::kNo:
-      return trovik::Answer::kNo;
-    default:  // the window or the display went away unanswered
-      return trovik::Answer::kCannotAsk;
+  // Then no limit, as with any modal question: the answers taken and held
+  // again in turn, as often as the person moves the focus, and the answer.
+  bool taken = false;
+  for (;;) {
+    int report = program.NextReport(-1);
+    if (report == Program::kSignal) return trovik::Answer::kNo;
+    if (report == (taken ? trovik::dialog::kHeld : trovik::dialog::kTaken)) {
+      taken = !taken;
+      continue;
+    }
+    trovik::Answer answer = trovik::Answer::kCannotAsk;
+    if (report == trovik::dialog::kYes && taken) answer = trovik::Answer::kYes;
+    if (report == trovik::dialog::kNo) answer = trovik::Answer::kNo;
+    return program.WroteMore() ? trovik::Answer::kCannotAsk : answer;
   }
 }
 
 }  // namespace
 
-trovik::Answer trovik::AskOnDesktop(const Question &question) {
+trovik::Answer trovik::AskOnDesktop(const Question &question, Asking *asking) {
   if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return Answer::kCannotAsk;
   if (RunsWithRaisedPrivileges()) return Answer::kCannotAsk;
   const char *path = DialogProgram();
@@ -229,16 +309,32 @@ trovik::Answer trovik::AskOnDesktop(const Question &question) {
   Recoded utf8Text(question.text, kTableToUtf8);
   Recoded utf8Caption(question.caption, kTableToUtf8);
   if (utf8Text.get() == nullptr || utf8Caption.get() == nullptr) return Answer::kCannotAsk;
+  // The signals that end a question are noted while the program is waited
+  // for and raised again by AskInTurn, so that a handler that leaves by
+  // siglongjmp finds the program ended and reaped, its window gone and the
+  // descriptors closed. Where another thread's question holds the signals,
+  // the wait goes without, as the host's handlers run in it.
+  SignalWatch watch(SignalWatch::Turn::kTry);
+  if (watch.OurTurn() && !watch.ok()) return Answer::kCannotAsk;  // descriptors ran out
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return Answer::kCannotAsk;
+  watch.TakeEndingSignals();
   pid_t pid = StartDialog(path, pipeFds[1], Question{utf8Text.get(), utf8Caption.get()});
   close(pipeFds[1]);  // the program's end: its closing is our end of input
-  Answer answer = Answer::kCannotAsk;
-  if (pid >= 0) {
-    Program program(Started{pid, pipeFds[0]});
-    answer = AnswerFrom(program);
-    program.Reap();
+  if (pid < 0) {
+    close(pipeFds[0]);
+    watch.End(&asking->noted);
+    return Answer::kCannotAsk;
   }
-  close(pipeFds[0]);
+  Program program(Started{pid, pipeFds[0]}, asking->hostMask, watch);
+  Answer answer = AnswerFrom(program);
+  program.CloseReports();
+  // A program that has answered is given a moment to end by itself; any
+  // other, or any at a signal that ends the question, is ended at once, with
+  // all it started.
+  if (answer != Answer::kCannotAsk && !program.Signalled()) program.AwaitEnd(kGraceMilliseconds);
+  program.EndGroup();
+  program.Reap();
+  watch.End(&asking->noted);
   return answer;
 }

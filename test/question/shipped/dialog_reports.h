@@ -1,0 +1,19 @@
+// What a test host shows of its dialog programs: each report the library
+// reads from one that still runs is written to standard error as
+// "dialog PID report X at MS", MS its CLOCK_MONOTONIC time in milliseconds,
+// so that a test waits for the dialog's answers to be taken before it
+// answers, as a person would. The host's read, exported, is the one the
+// library's calls reach (dialog_reports.cpp).
+
+#ifndef TROVIK_TEST_QUESTION_SHIPPED_DIALOG_REPORTS_H
+#define TROVIK_TEST_QUESTION_SHIPPED_DIALOG_REPORTS_H
+
+#include <sys/types.h>
+
+// A program the library has started, from the host's posix_spawn.
+void NoteDialogProgram(pid_t program);
+
+// The C library's read, for the host's own reads of pipes.
+ssize_t UnwatchedRead(int fd, void *buffer, size_t size);
+
+#endif  // TROVIK_TEST_QUESTION_SHIPPED_DIALOG_REPORTS_H
