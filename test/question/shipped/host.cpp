@@ -439,19 +439,13 @@ bool EndsSoon(pid_t program) {
 extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
                            const posix_spawnattr_t *attributes, char *const argv[],
                            char *const envp[]) {
-  using Spawn = int (*)(pid_t *, const char *, const posix_spawn_file_actions_t *,
-                        const posix_spawnattr_t *, char *const[], char *const[]);
-  static Spawn real = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
   if (forkWhileStarting) {
     sem_post(&forkNow);
     while (sem_wait(&forked) != 0) {
     }
   }
-  int started = real(pid, path, actions, attributes, argv, envp);
-  if (started == 0) {
-    dialog = *pid;
-    NoteDialogProgram(*pid);
-  }
+  int started = SpawnNoted(pid, path, actions, attributes, argv, envp);
+  if (started == 0) dialog = *pid;
   if (dieAsTheDialogStarts && started == 0) {
     std::fprintf(stderr, "started %d\n", static_cast<int>(*pid));
     kill(getpid(), SIGKILL);
