@@ -836,17 +836,28 @@ TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
 
 // --- Signals -----------------------------------------------------------------
 
+// Sends `signal` while the question waits for its answer, and waits until the
+// child has taken it and the question waits again: taken before anything is
+// typed (typed at once, the wait could end with the line instead), and the
+// question not ended by it.
+::testing::AssertionResult SignalledInTheWaitAndWaitingAgain(PtyQuestion &q, int signal) {
+  if (!q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal)) {
+    return ::testing::AssertionFailure() << "the question never waited";
+  }
+  q.Signal(signal);
+  if (!q.WaitUntilSignalTaken(signal)) return ::testing::AssertionFailure() << "never taken";
+  if (!q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal)) {
+    return ::testing::AssertionFailure() << "the question did not wait again";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A signal the host handles, arriving while the question waits, interrupts
 // the wait; the question goes on.
 TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
   ASSERT_TRUE(AskedAndShown(q));
-  // The signal interrupts the wait, and is taken before anything is typed:
-  // typed at once, the wait could end with the line instead.
-  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-  q.Signal(SIGALRM);
-  ASSERT_TRUE(q.WaitUntilSignalTaken(SIGALRM));
-  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
+  ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGALRM));
   q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -932,10 +943,7 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
 TEST(TerminalSignals, QuestionFromAHandlerInTheWaitIsRefusedAtOnce) {
   PtyQuestion q(Options(RawModeAskingOnUsr1));
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-  q.Signal(SIGUSR1);
-  ASSERT_TRUE(q.WaitUntilSignalTaken(SIGUSR1));
-  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal))
+  ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGUSR1))
       << "the handler's question never returned";
   q.Type("yes\r");
   QuestionReport report;
