@@ -1,25 +1,10 @@
-// The question on the controlling terminal, /dev/tty. Standard input is never
-// read: it may carry the host's own data.
-//
-// Only a process in the terminal's foreground process group asks: a host in
-// the background writes nothing to a terminal another program holds, flushes
-// none of its input and changes none of its modes; it is refused at once.
-//
-// While the question is open the terminal is in the mode a question needs,
-// whatever mode the host left: whole lines, echoed as typed, the usual keys
-// for interrupting, erasing and ending a line, CR taken as the end of a line.
-// What was typed before the question appeared is discarded: an Enter typed
-// ahead must not consent to a question nobody saw. Text and answers are in
-// the codeset of the environment's locale, which is the terminal's.
-//
-// The signal watch's handlers only note a signal and wake the asking thread.
-// The question gives back everything it took (the mode, its descriptors, the
-// host's signal actions, the locks), and AskInTurn raises the signal again
-// once the thread's own state is back too, so that the host's own action
-// takes it as if there had been no question: its handler runs (and may leave
-// by siglongjmp), or the default action ends the process. Only faults, which
-// cannot wait, give the mode back in the handler itself. Ctrl-Z gives the host its mode back for as
-// long as it is stopped; after fg the question is set up and shown again.
+// AskOnTerminal: the question on the controlling terminal, /dev/tty, for a
+// host in the terminal's foreground only; never on standard input, which may
+// carry the host's data. What a host can rely on while it asks (the mode,
+// type-ahead, codesets, signals, job control, threads) is the README's; how
+// it is done, docs/architecture.md. Everything that can fail for want of
+// memory is done before the terminal is touched, and everything taken from the
+// host is given back before any signal of the host's is raised again.
 
 #include <errno.h>
 #include <fcntl.h>

@@ -189,6 +189,7 @@ struct TriggerEnds {
 struct ChildEnds {
   int go;      // one byte read lets the child ask
   int report;  // see ExitReporting
+  int waits;   // see ReportWaitsOn
   TriggerEnds triggers;
 };
 
@@ -221,6 +222,7 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   // Ready, and asks when the test says so.
   if (write(ends.report, &byte, 1) != 1 || read(ends.go, &byte, 1) != 1) _exit(121);
   close(ends.go);
+  ReportWaitsOn(ends.waits);
   if (options.onTrigger != nullptr) StartTriggers(options.onTrigger, ends.triggers);
   SignalAtNextClose(options.signalAtClose);
   SetPartialWrites(options.partialWrites);
@@ -309,21 +311,23 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   int go[2];
   int trigger[2];
   int triggered[2];
+  int waits[2];
   if (openpty(&master_, &slave_, slaveName, nullptr, nullptr) != 0 || pipe(go) != 0 ||
-      pipe(trigger) != 0 || pipe(triggered) != 0) {
+      pipe(trigger) != 0 || pipe(triggered) != 0 || pipe(waits) != 0) {
     perror("pty question");
     abort();
   }
   child_ = std::make_unique<Child>([&](int report) {
-    const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0]};
+    const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0], waits[0]};
     for (int fd : theirs) close(fd);
-    RunChild(options, slaveName, {go[0], report, {trigger[0], triggered[1]}});
+    RunChild(options, slaveName, {go[0], report, waits[1], {trigger[0], triggered[1]}});
   });
-  const int childs[] = {go[0], trigger[0], triggered[1]};
+  const int childs[] = {go[0], trigger[0], triggered[1], waits[1]};
   for (int fd : childs) close(fd);
   go_ = go[1];
   trigger_ = trigger[1];
   triggered_ = triggered[0];
+  waits_ = waits[0];
   char ready;
   if (!child_->Read(&ready, 1)) abort();  // set up as a host, not asking yet
   hostMode_ = Mode();
@@ -331,7 +335,7 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
 
 PtyQuestion::~PtyQuestion() {
   child_.reset();
-  const int fds[] = {master_, slave_, go_, trigger_, triggered_};
+  const int fds[] = {master_, slave_, go_, trigger_, triggered_, waits_};
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
@@ -391,25 +395,29 @@ std::vector<int> PtyQuestion::ThreadsSleepingIn(const std::string &where) const 
   return sleeping;
 }
 
-bool PtyQuestion::WaitUntilThreadsSleepIn(const std::string &where, int count) {
-  long deadline = MillisecondsNow() + kWaitMs;
-  while (MillisecondsNow() < deadline) {
-    if (static_cast<int>(ThreadsSleepingIn(where).size()) >= count) return true;
-    if (child_->Ended()) return false;
-    ReadScreen(5);
+// A place's byte as a wait begins, in lower case once it has ended.
+void PtyQuestion::TakeWaitReports() {
+  pollfd ready = {waits_, POLLIN, 0};
+  char bytes[256];
+  while (poll(&ready, 1, 0) == 1) {
+    ssize_t got = read(waits_, bytes, sizeof bytes);
+    if (got <= 0) return;
+    for (ssize_t i = 0; i < got; ++i) {
+      bool ends = bytes[i] >= 'a';
+      auto place = static_cast<WaitPlace>(ends ? bytes[i] - 'a' + 'A' : bytes[i]);
+      waiting_[place] += ends ? -1 : 1;
+      if (!ends) ++begun_[place];
+    }
   }
-  return false;
 }
 
-// The group is the child's session, led by the child.
-bool PtyQuestion::WaitUntilAProcessOfTheGroupSleepsIn(const std::string &where) {
+bool PtyQuestion::WaitUntilThreadsWaitAt(WaitPlace place, int count) {
   long deadline = MillisecondsNow() + kWaitMs;
   while (MillisecondsNow() < deadline) {
-    for (int process : NumberedEntries("/proc")) {
-      if (getpgid(process) != pid()) continue;
-      std::ifstream wchan("/proc/" + std::to_string(process) + "/wchan");
-      std::string at;
-      if (wchan >> at && at.find(where) != std::string::npos) return true;
+    TakeWaitReports();
+    if (waiting_[place] >= count && begun_[place] > 0) {
+      begun_[place] = 0;
+      return true;
     }
     if (child_->Ended()) return false;
     ReadScreen(5);
@@ -418,8 +426,14 @@ bool PtyQuestion::WaitUntilAProcessOfTheGroupSleepsIn(const std::string &where) 
 }
 
 bool PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
-  if (!WaitUntilThreadsSleepIn(where, 1)) return false;
-  return syscall(SYS_tgkill, pid(), ThreadsSleepingIn(where).front(), signal) == 0;
+  long deadline = MillisecondsNow() + kWaitMs;
+  std::vector<int> sleeping = ThreadsSleepingIn(where);
+  while (sleeping.empty()) {
+    if (MillisecondsNow() > deadline || child_->Ended()) return false;
+    ReadScreen(5);
+    sleeping = ThreadsSleepingIn(where);
+  }
+  return syscall(SYS_tgkill, pid(), sleeping.front(), signal) == 0;
 }
 
 // Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.

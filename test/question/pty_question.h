@@ -10,12 +10,14 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/linux/ask.h"
 #include "test/question/child.h"
+#include "test/question/wrapped_libc.h"
 
 namespace trovik::test::question {
 
@@ -86,17 +88,17 @@ class PtyQuestion {
   bool HoldOutput();
   // Waits until the terminal has shown `expected`; false if it never does.
   bool WaitFor(const std::string &expected);
-  // Waits until `count` of the child's threads sleep in the kernel at a
-  // place whose name holds `where` ("poll", "futex"); false if they never do.
-  bool WaitUntilThreadsSleepIn(const std::string &where, int count);
-  // Waits until a process of the child's group (the child, or the other one
-  // of twoProcesses) sleeps in the kernel at a place whose name holds
-  // `where`.
-  bool WaitUntilAProcessOfTheGroupSleepsIn(const std::string &where);
+  // Waits until `count` of the child's threads wait at `place`, as they
+  // report it, one of them having begun since the last such wait returned:
+  // so a wait after a signal or a key is the one the question went back to.
+  // False if they never do.
+  bool WaitUntilThreadsWaitAt(WaitPlace place, int count = 1);
   // Waits until the child has taken `signal`: it is no longer pending.
   bool WaitUntilSignalTaken(int signal);
   void Signal(int signal);
-  // Sends `signal` to the child's thread that sleeps where `where` names.
+  // Sends `signal` to the child's thread that sleeps in the kernel where
+  // `where` names, as /proc's wchan tells: a thread can say it is about to
+  // read, never that it is inside the read.
   bool SignalThreadSleepingIn(const std::string &where, int signal);
   void HangUp();  // closes the test's end of the terminal
   // Runs options.onTrigger in the child; WaitUntilTriggered waits until it
@@ -122,12 +124,16 @@ class PtyQuestion {
  private:
   void ReadScreen(int timeoutMs);
   std::vector<int> ThreadsSleepingIn(const std::string &where) const;
+  void TakeWaitReports();
 
   int master_ = -1;
-  int slave_ = -1;      // kept open here to read the terminal's mode
-  int go_ = -1;         // write end: one byte lets the child ask
-  int trigger_ = -1;    // write end: one byte runs onTrigger
-  int triggered_ = -1;  // read end: one byte once it has run
+  int slave_ = -1;                    // kept open here to read the terminal's mode
+  int go_ = -1;                       // write end: one byte lets the child ask
+  int trigger_ = -1;                  // write end: one byte runs onTrigger
+  int triggered_ = -1;                // read end: one byte once it has run
+  int waits_ = -1;                    // read end: see ReportWaitsOn
+  std::map<WaitPlace, int> waiting_;  // threads now waiting at each place
+  std::map<WaitPlace, int> begun_;    // waits begun since the last one waited for
   std::unique_ptr<Child> child_;
   termios hostMode_ = {};
   std::string screen_;

@@ -25,8 +25,8 @@
 
 #include "platform/linux/answer_word.h"
 #include "platform/linux/ask.h"
-#include "platform/words.h"
 #include "platform/linux/codeset.h"
+#include "platform/words.h"
 #include "test/common/question_text.h"
 #include "test/question/pty_question.h"
 #include "test/question/wrapped_libc.h"
@@ -607,7 +607,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     PtyQuestion q(Options());
     ASSERT_TRUE(q.HoldOutput());
     q.Ask();
-    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
     q.Type("\x11");  // XON
     ASSERT_TRUE(q.WaitFor(kPrompt));
     q.Type("yes\n");
@@ -618,7 +618,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
   ASSERT_TRUE(q.HoldOutput());
   q.Ask();
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Signal(SIGINT);
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -764,7 +764,7 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   PtyQuestion q(With(&QuestionOptions::onTrigger, AnotherProgramTakesTheTerminal));
   ASSERT_TRUE(q.HoldOutput());
   q.Ask();
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
   q.Type("\x11");  // XON
@@ -836,17 +836,28 @@ TEST(TerminalForeground, QuestionFailingAfterAnotherLeavesTheHostsActions) {
 
 // --- Signals -----------------------------------------------------------------
 
+// Sends `signal` while the question waits for its answer, and waits until the
+// child has taken it and the question waits again: taken before anything is
+// typed (typed at once, the wait could end with the line instead), and the
+// question not ended by it.
+::testing::AssertionResult SignalledInTheWaitAndWaitingAgain(PtyQuestion &q, int signal) {
+  if (!q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal)) {
+    return ::testing::AssertionFailure() << "the question never waited";
+  }
+  q.Signal(signal);
+  if (!q.WaitUntilSignalTaken(signal)) return ::testing::AssertionFailure() << "never taken";
+  if (!q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal)) {
+    return ::testing::AssertionFailure() << "the question did not wait again";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A signal the host handles, arriving while the question waits, interrupts
 // the wait; the question goes on.
 TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
   ASSERT_TRUE(AskedAndShown(q));
-  // The signal interrupts the wait, and is taken before anything is typed:
-  // typed at once, the wait could end with the line instead.
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
-  q.Signal(SIGALRM);
-  ASSERT_TRUE(q.WaitUntilSignalTaken(SIGALRM));
-  q.WaitUntilThreadsSleepIn("poll", 1);
+  ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGALRM));
   q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));
@@ -932,10 +943,8 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
 TEST(TerminalSignals, QuestionFromAHandlerInTheWaitIsRefusedAtOnce) {
   PtyQuestion q(Options(RawModeAskingOnUsr1));
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
-  q.Signal(SIGUSR1);
-  ASSERT_TRUE(q.WaitUntilSignalTaken(SIGUSR1));
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1)) << "the handler's question never returned";
+  ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGUSR1))
+      << "the handler's question never returned";
   q.Type("yes\r");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
@@ -964,7 +973,7 @@ TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
   }
   PtyQuestion q(With(&QuestionOptions::firstOnAThread, true, RawModeRecordingSenders));
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Signal(SIGTERM);
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
@@ -1038,7 +1047,7 @@ TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
     SCOPED_TRACE(fault.name);
     PtyQuestion q(With(&QuestionOptions::onTrigger, fault.raise, RawModeWithDefaultActions));
     ASSERT_TRUE(AskedAndShown(q));
-    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
     q.Trigger();
     ExpectEndedBy(fault.signal, q);
   }
@@ -1079,7 +1088,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
       q.Signal(signal);
       ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
     }
-    ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+    ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
     q.Type("yes\r");
     QuestionReport report;
     ASSERT_TRUE(q.Finish(&report)) << q.status();
@@ -1306,7 +1315,7 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   options.onTrigger = CancelTheAskingThread;
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
   q.Type("yes\r");
@@ -1342,8 +1351,8 @@ TEST(TerminalCancellation, HandlerLeavingAsTheQuestionEndsLeavesTheThreadCancell
 TEST(TerminalThreads, OneQuestionAtATime) {
   PtyQuestion q(With(&QuestionOptions::twoThreads, true));
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("poll", 1));
-  ASSERT_TRUE(q.WaitUntilThreadsSleepIn("futex", 1));  // the other waits its turn
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kThreadsTurn));  // the other waits its turn
   EXPECT_EQ(q.screen(), kShownQuestion);
   q.Type("yes\n");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion));
@@ -1363,7 +1372,7 @@ TEST(TerminalThreads, OneQuestionAtATime) {
 TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawMode));
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.WaitUntilAProcessOfTheGroupSleepsIn("lock"));  // the other one waits its turn
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kProcessesTurn));  // the other one waits its turn
   EXPECT_EQ(q.screen(), kShownQuestion);
   q.Type("yes\r");
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
@@ -1381,7 +1390,7 @@ TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
 TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawModeHandlingInterrupts));
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.WaitUntilAProcessOfTheGroupSleepsIn("lock"));  // the other one, for its turn
+  ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kProcessesTurn));  // the other one, for its turn
   q.Type("\x03");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report));

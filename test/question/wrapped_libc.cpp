@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +28,9 @@ locale_t __real_newlocale(int mask, const char *name, locale_t base);
 int __real_pipe2(int fds[2], int flags);
 ssize_t __real_write(int fd, const void *bytes, size_t size);
 int __real_close(int fd);
+int __real_ppoll(pollfd *fds, nfds_t count, const timespec *timeout, const sigset_t *mask);
+int __real_flock(int fd, int operation);
+int __real_pthread_mutex_lock(pthread_mutex_t *mutex);
 int __real_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
                        const posix_spawnattr_t *attributes, char *const argv[], char *const envp[]);
 }
@@ -48,6 +53,7 @@ std::atomic<long> gSpawns{0};
 std::atomic<int> gPipeEnds[2] = {-1, -1};
 std::atomic<long> gInheritableAtSpawn{0};
 std::atomic<int> gSignalAtClose{0};
+std::atomic<int> gWaitReports{-1};
 
 // Kept without allocating: the copy must not count as the platform's.
 const int kSpawnArguments = 3;
@@ -60,6 +66,18 @@ void RecordSpawnArguments(char *const argv[]) {
     ended = ended || argv[i] == nullptr;
     snprintf(gSpawnArguments[i], sizeof gSpawnArguments[i], "%s", argument);
   }
+}
+
+// Past the wrapped write: a report is neither counted nor made to fail. The
+// caller's errno is kept, as it tells why the wait ended.
+void ReportWait(trovik::test::question::WaitPlace place, bool begins) {
+  int fd = gWaitReports;
+  if (fd < 0) return;
+  int saved = errno;
+  char byte = static_cast<char>(place);
+  if (!begins) byte = static_cast<char>(byte - 'A' + 'a');
+  if (__real_write(fd, &byte, 1) != 1) abort();
+  errno = saved;
 }
 
 // Counts a point; true when this one is to fail.
@@ -105,6 +123,8 @@ void SetPartialWrites(bool on) {
 void FailWritesAfter(long writes) { gFailWritesAfter = writes; }
 
 void SignalAtNextClose(int signal) { gSignalAtClose = signal; }
+
+void ReportWaitsOn(int fd) { gWaitReports = fd; }
 
 }  // namespace trovik::test::question
 
@@ -177,6 +197,34 @@ int __wrap_close(int fd) {
   int signal = gWatching ? gSignalAtClose.exchange(0) : 0;
   if (signal != 0) pthread_kill(pthread_self(), signal);
   return __real_close(fd);
+}
+
+int __wrap_ppoll(pollfd *fds, nfds_t count, const timespec *timeout, const sigset_t *mask) {
+  using trovik::test::question::WaitPlace;
+  if (timeout != nullptr) return __real_ppoll(fds, count, timeout, mask);
+  ReportWait(WaitPlace::kTerminal, true);
+  int ready = __real_ppoll(fds, count, timeout, mask);
+  ReportWait(WaitPlace::kTerminal, false);
+  return ready;
+}
+
+int __wrap_flock(int fd, int operation) {
+  using trovik::test::question::WaitPlace;
+  if ((operation & LOCK_EX) == 0 || (operation & LOCK_NB) != 0) return __real_flock(fd, operation);
+  ReportWait(WaitPlace::kProcessesTurn, true);
+  int locked = __real_flock(fd, operation);
+  ReportWait(WaitPlace::kProcessesTurn, false);
+  return locked;
+}
+
+// Only a mutex another thread holds is a wait.
+int __wrap_pthread_mutex_lock(pthread_mutex_t *mutex) {
+  using trovik::test::question::WaitPlace;
+  if (pthread_mutex_trylock(mutex) == 0) return 0;
+  ReportWait(WaitPlace::kThreadsTurn, true);
+  int locked = __real_pthread_mutex_lock(mutex);
+  ReportWait(WaitPlace::kThreadsTurn, false);
+  return locked;
 }
 
 int __wrap_posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,

@@ -4,7 +4,9 @@
 // Every allocation point counts: malloc, iconv_open, newlocale and pipe2 each
 // take memory or a descriptor from the system. Programs started with
 // posix_spawn are recorded, so that a test sees what a program would be given.
-// A close() can be made the moment a signal arrives.
+// A close() can be made the moment a signal arrives. The waits of the
+// terminal question can be reported as they begin and end, so that a test
+// knows where the child is.
 
 #ifndef TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
 #define TROVIK_TEST_QUESTION_WRAPPED_LIBC_H
@@ -46,6 +48,17 @@ void FailWritesAfter(long writes);
 // The thread that next calls close() while watched sends `signal` to
 // itself first; none when it is 0. A thread that blocks it holds it pending.
 void SignalAtNextClose(int signal);
+
+// Where a thread of the question waits: for the terminal (ppoll without a
+// bound), for another thread's question (a mutex held by it), or for another
+// process's (flock).
+enum class WaitPlace : char { kTerminal = 'T', kThreadsTurn = 'M', kProcessesTurn = 'L' };
+
+// From now on, each thread writes the place's byte to `fd` as it begins such
+// a wait and the same byte in lower case once the call returns; none when
+// `fd` is negative. Begun with the signals the wait takes still blocked, so
+// a test that acts on the report acts on the wait itself.
+void ReportWaitsOn(int fd);
 
 }  // namespace trovik::test::question
 

@@ -36,7 +36,15 @@ pid_t DialogWritingTo(int fd) {
 
 }  // namespace
 
-void NoteDialogProgram(pid_t program) { programs[started++ % kKept] = program; }
+int SpawnNoted(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
+               const posix_spawnattr_t *attributes, char *const argv[], char *const envp[]) {
+  using Spawn = int (*)(pid_t *, const char *, const posix_spawn_file_actions_t *,
+                        const posix_spawnattr_t *, char *const[], char *const[]);
+  static Spawn real = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
+  int error = real(pid, path, actions, attributes, argv, envp);
+  if (error == 0) programs[started++ % kKept] = *pid;
+  return error;
+}
 
 ssize_t UnwatchedRead(int fd, void *buffer, size_t size) {
   using Read = ssize_t (*)(int, void *, size_t);

@@ -8,10 +8,13 @@
 #ifndef TROVIK_TEST_QUESTION_SHIPPED_DIALOG_REPORTS_H
 #define TROVIK_TEST_QUESTION_SHIPPED_DIALOG_REPORTS_H
 
+#include <spawn.h>
 #include <sys/types.h>
 
-// A program the library has started, from the host's posix_spawn.
-void NoteDialogProgram(pid_t program);
+// The C library's posix_spawn, for the host's own, which the library's calls
+// reach: the program it starts, if it starts, is noted for its reports.
+int SpawnNoted(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
+               const posix_spawnattr_t *attributes, char *const argv[], char *const envp[]);
 
 // The C library's read, for the host's own reads of pipes.
 ssize_t UnwatchedRead(int fd, void *buffer, size_t size);

@@ -439,19 +439,13 @@ bool EndsSoon(pid_t program) {
 extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
                            const posix_spawnattr_t *attributes, char *const argv[],
                            char *const envp[]) {
-  using Spawn = int (*)(pid_t *, const char *, const posix_spawn_file_actions_t *,
-                        const posix_spawnattr_t *, char *const[], char *const[]);
-  static Spawn real = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
   if (forkWhileStarting) {
     sem_post(&forkNow);
     while (sem_wait(&forked) != 0) {
     }
   }
-  int started = real(pid, path, actions, attributes, argv, envp);
-  if (started == 0) {
-    dialog = *pid;
-    NoteDialogProgram(*pid);
-  }
+  int started = SpawnNoted(pid, path, actions, attributes, argv, envp);
+  if (started == 0) dialog = *pid;
   if (dieAsTheDialogStarts && started == 0) {
     std::fprintf(stderr, "started %d\n", static_cast<int>(*pid));
     kill(getpid(), SIGKILL);
@@ -509,8 +503,13 @@ extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
   return 1;
 }
 
-int main(int argc, char **argv) {
-  int threads = 0;
+namespace {
+
+// What the options ask of main(); those that the host's posix_spawn, waitpid
+// and poll read are the globals above.
+struct Options {
+  Options() { sigemptyset(&blocked); }
+  int busyThreads = 0;
   bool withoutStdin = false;
   bool askOnAThread = false;
   bool raw = false;
@@ -520,122 +519,233 @@ int main(int argc, char **argv) {
   bool withoutPidfd = false;
   bool askAgain = false;
   std::string fault;
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--busy-threads=", 15) == 0) {
-      threads = std::atoi(argv[i] + 15);
-    } else if (std::strcmp(argv[i], "--ignore-sigchld") == 0) {
-      signal(SIGCHLD, SIG_IGN);
-    } else if (std::strcmp(argv[i], "--catch-sigusr1") == 0) {
-      SetAction(SIGUSR1, Ignore);
-    } else if (std::strcmp(argv[i], "--ask-on-a-thread") == 0) {
-      askOnAThread = true;
-    } else if (std::strcmp(argv[i], "--without-stdin") == 0) {
-      withoutStdin = true;
-    } else if (std::strcmp(argv[i], "--raw") == 0) {
-      raw = true;
-    } else if (std::strncmp(argv[i], "--ignore=", 9) == 0) {
-      IgnoreAll(Signals(argv[i] + 9));
-    } else if (std::strncmp(argv[i], "--block=", 8) == 0) {
-      sigset_t more = Signals(argv[i] + 8);
-      sigorset(&blocked, &blocked, &more);
-    } else if (std::strcmp(argv[i], "--job-control-handlers") == 0) {
-      jobControlHandlers = true;
-    } else if (std::strcmp(argv[i], "--jump-on-sigint") == 0) {
-      jumpOnSigint = true;
-    } else if (std::strncmp(argv[i], "--fault-on-sigusr2=", 19) == 0) {
-      fault = argv[i] + 19;
-    } else if (std::strcmp(argv[i], "--block-and-ignore-signals") == 0) {
-      sigaddset(&blocked, SIGTERM);
-      sigaddset(&blocked, SIGUSR1);
-      signal(SIGHUP, SIG_IGN);
-      signal(SIGPIPE, SIG_IGN);
-    } else if (std::strcmp(argv[i], "--fork-while-starting") == 0) {
-      forkWhileStarting = true;
-    } else if (std::strcmp(argv[i], "--fork-and-exec-while-starting") == 0) {
-      forkWhileStarting = true;
-      forkExecs = true;
-    } else if (std::strcmp(argv[i], "--die-as-the-dialog-starts") == 0) {
-      dieAsTheDialogStarts = true;
-    } else if (std::strncmp(argv[i], "--setegid=", 10) == 0) {
-      if (setegid(static_cast<gid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
-    } else if (std::strncmp(argv[i], "--seteuid=", 10) == 0) {
-      if (seteuid(static_cast<uid_t>(std::atoi(argv[i] + 10))) != 0) return 1;
-    } else if (std::strcmp(argv[i], "--without-pidfd") == 0) {
-      withoutPidfd = true;
-      if (!FailPidfdOpen()) return 1;
-    } else if (std::strcmp(argv[i], "--answer-as-the-program-ends") == 0) {
-      answerAsTheProgramEnds = true;
-    } else if (std::strcmp(argv[i], "--reap-interrupted") == 0) {
-      reapInterrupted = true;
-    } else if (std::strcmp(argv[i], "--cancel-asking-thread") == 0) {
-      cancelAskingThread = true;
-    } else if (std::strcmp(argv[i], "--then-ask-again") == 0) {
-      askAgain = true;
-    } else {
-      std::fprintf(stderr, "unknown option %s\n", argv[i]);
-      return 2;
-    }
+  sigset_t blocked;     // in every thread
+  int savedStdin = -1;  // with --without-stdin, while the question is open
+};
+
+// Each option's set-up, given what follows its '=' (nothing, for an option
+// without a value): false when it failed, and the host ends.
+using SetUp = bool (*)(Options &, const char *value);
+
+// An option that only turns on a flag of main()'s.
+template <bool Options::*flag>
+bool Enable(Options &o, const char *) {
+  o.*flag = true;
+  return true;
+}
+
+// An option that only turns on a flag the host's posix_spawn, waitpid or
+// poll reads.
+template <bool *flag>
+bool EnableGlobal(Options &, const char *) {
+  *flag = true;
+  return true;
+}
+
+bool SetBusyThreads(Options &o, const char *value) {
+  o.busyThreads = std::atoi(value);
+  return true;
+}
+
+bool IgnoreSigchld(Options &, const char *) {
+  signal(SIGCHLD, SIG_IGN);
+  return true;
+}
+
+bool CatchSigusr1(Options &, const char *) {
+  SetAction(SIGUSR1, Ignore);
+  return true;
+}
+
+bool IgnoreSignals(Options &, const char *numbers) {
+  IgnoreAll(Signals(numbers));
+  return true;
+}
+
+bool BlockSignals(Options &o, const char *numbers) {
+  sigset_t more = Signals(numbers);
+  sigorset(&o.blocked, &o.blocked, &more);
+  return true;
+}
+
+bool SetFault(Options &o, const char *kind) {
+  o.fault = kind;
+  return true;
+}
+
+bool BlockAndIgnoreSignals(Options &o, const char *) {
+  sigaddset(&o.blocked, SIGTERM);
+  sigaddset(&o.blocked, SIGUSR1);
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+bool SetForkAndExecWhileStarting(Options &, const char *) {
+  forkWhileStarting = true;
+  forkExecs = true;
+  return true;
+}
+
+bool TakeGroup(Options &, const char *gid) {
+  return setegid(static_cast<gid_t>(std::atoi(gid))) == 0;
+}
+
+bool TakeUser(Options &, const char *uid) {
+  return seteuid(static_cast<uid_t>(std::atoi(uid))) == 0;
+}
+
+bool SetWithoutPidfd(Options &o, const char *) {
+  o.withoutPidfd = true;
+  return FailPidfdOpen();
+}
+
+struct Option {
+  const char *name;
+  bool takesValue;  // written --name=VALUE
+  SetUp setUp;
+};
+
+const Option kOptions[] = {
+    {"--busy-threads", true, SetBusyThreads},
+    {"--ignore-sigchld", false, IgnoreSigchld},
+    {"--catch-sigusr1", false, CatchSigusr1},
+    {"--ask-on-a-thread", false, Enable<&Options::askOnAThread>},
+    {"--without-stdin", false, Enable<&Options::withoutStdin>},
+    {"--raw", false, Enable<&Options::raw>},
+    {"--ignore", true, IgnoreSignals},
+    {"--block", true, BlockSignals},
+    {"--job-control-handlers", false, Enable<&Options::jobControlHandlers>},
+    {"--jump-on-sigint", false, Enable<&Options::jumpOnSigint>},
+    {"--fault-on-sigusr2", true, SetFault},
+    {"--block-and-ignore-signals", false, BlockAndIgnoreSignals},
+    {"--fork-while-starting", false, EnableGlobal<&forkWhileStarting>},
+    {"--fork-and-exec-while-starting", false, SetForkAndExecWhileStarting},
+    {"--die-as-the-dialog-starts", false, EnableGlobal<&dieAsTheDialogStarts>},
+    {"--setegid", true, TakeGroup},
+    {"--seteuid", true, TakeUser},
+    {"--without-pidfd", false, SetWithoutPidfd},
+    {"--answer-as-the-program-ends", false, EnableGlobal<&answerAsTheProgramEnds>},
+    {"--reap-interrupted", false, EnableGlobal<&reapInterrupted>},
+    {"--cancel-asking-thread", false, Enable<&Options::cancelAskingThread>},
+    {"--then-ask-again", false, Enable<&Options::askAgain>},
+};
+
+// Sets up one argument: 0, or the host's exit status (1: the set-up failed,
+// 2: no such option).
+int SetUpOption(Options &o, const char *argument) {
+  for (const Option &option : kOptions) {
+    size_t length = std::strlen(option.name);
+    if (std::strncmp(argument, option.name, length) != 0) continue;
+    const char *rest = argument + length;
+    if (option.takesValue ? *rest != '=' : *rest != '\0') continue;
+    return option.setUp(o, option.takesValue ? rest + 1 : rest) ? 0 : 1;
   }
-  std::atexit([] { ReportExit("exit handler"); });
-  // Inheritable and left open, just above the answer pipe's place in the
-  // program and far above it.
+  std::fprintf(stderr, "unknown option %s\n", argument);
+  return 2;
+}
+
+// Inheritable and left open, just above the answer pipe's place in the
+// program and far above it.
+bool OpenInheritableDescriptors() {
   int inheritable = open("/dev/zero", O_RDONLY);
-  if (inheritable < 0 || dup2(inheritable, 4) < 0 || dup2(inheritable, 20) < 0 ||
-      close(inheritable) != 0) {
-    return 1;
+  return inheritable >= 0 && dup2(inheritable, 4) >= 0 && dup2(inheritable, 20) >= 0 &&
+         close(inheritable) == 0;
+}
+
+// Standard input, the terminal and the signals as the options leave them,
+// before any thread starts, so that every thread blocks the same signals;
+// SIGUSR2 is taken by sigwait.
+bool PrepareProcess(Options &o) {
+  if (o.withoutStdin) {
+    o.savedStdin = fcntl(0, F_DUPFD_CLOEXEC, 30);
+    if (o.savedStdin < 0 || close(0) != 0) return false;
   }
-  int savedStdin = withoutStdin ? fcntl(0, F_DUPFD_CLOEXEC, 30) : -1;
-  if (withoutStdin && (savedStdin < 0 || close(0) != 0)) return 1;
-  if (raw || jobControlHandlers) LeaveTerminal(raw);
-  if (jobControlHandlers) {
+  if (o.raw || o.jobControlHandlers) LeaveTerminal(o.raw);
+  if (o.jobControlHandlers) {
     SetAction(SIGTSTP, OnStop);
     SetAction(SIGCONT, OnContinue);
   }
-  // Before any thread starts, so that every thread blocks them; SIGUSR2 is
-  // taken by sigwait.
-  if (!fault.empty() || cancelAskingThread) sigaddset(&blocked, SIGUSR2);
-  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<size_t>(threads) + 1);
-  for (int i = 0; i < threads; ++i) workers.emplace_back(Busy, i);
-  if (askOnAThread) workers.emplace_back(AskToo);
-  if (!fault.empty()) std::thread(Fault, fault).detach();
+  if (!o.fault.empty() || o.cancelAskingThread) sigaddset(&o.blocked, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &o.blocked, nullptr);
+  return true;
+}
+
+// The threads that work while the question is open, joined in `workers`
+// once it is answered, and those left to run until the host ends.
+bool StartThreads(const Options &o, std::vector<std::thread> &workers) {
+  workers.reserve(static_cast<size_t>(o.busyThreads) + 1);
+  for (int i = 0; i < o.busyThreads; ++i) workers.emplace_back(Busy, i);
+  if (o.askOnAThread) workers.emplace_back(AskToo);
+  if (!o.fault.empty()) std::thread(Fault, o.fault).detach();
   if (forkWhileStarting) {
     if (sem_init(&forkNow, 0, 0) != 0 || sem_init(&forked, 0, 0) != 0 ||
         pipe2(sleepUntilHostEnds, O_CLOEXEC) != 0) {
-      return 1;
+      return false;
     }
     std::thread(ForkWhenAsked).detach();
   }
+  return true;
+}
 
-  CTrovik table;
-  table.SetValue(7, 1);
-  std::printf("asking\n");
+// Stores 7 = 2, which puts the question, in the way the options ask.
+bool Ask(const Options &o, CTrovik &table) {
   std::string descriptors = Descriptors();
-  if (cancelAskingThread) {
-    if (!AskOnACancelledThread(&table)) return 1;
-    if (askAgain) table.SetValue(7, 3);
-  } else if (jumpOnSigint) {
+  if (o.cancelAskingThread) {
+    if (!AskOnACancelledThread(&table)) return false;
+    if (o.askAgain) table.SetValue(7, 3);
+  } else if (o.jumpOnSigint) {
     AskAndJumpOnInterrupt(table);
   } else {
     table.SetValue(7, 2);
   }
-  if (cancelAskingThread || jumpOnSigint) {
+  if (o.cancelAskingThread || o.jumpOnSigint) {
     std::string now = Descriptors();
     std::fprintf(stderr, "descriptors %s\n", now == descriptors ? "as before" : now.c_str());
   }
-  if (withoutStdin && (dup2(savedStdin, 0) < 0 || close(savedStdin) != 0)) return 1;
+  return true;
+}
+
+bool RestoreStdin(const Options &o) {
+  return !o.withoutStdin || (dup2(o.savedStdin, 0) >= 0 && close(o.savedStdin) == 0);
+}
+
+// What the host's poll saw of the library's waits.
+void ReportTheWait(const Options &o) {
   if (answerAsTheProgramEnds) {
     std::fprintf(stderr, "answer seen after the program's end: %s\n", answerHidden ? "yes" : "no");
   }
-  if (withoutPidfd) std::fprintf(stderr, "longest blind wait %d ms\n", longestBlindWait.load());
-  answered = true;
-  for (std::thread &worker : workers) worker.join();
-  ReportDialogChildren();
+  if (o.withoutPidfd) std::fprintf(stderr, "longest blind wait %d ms\n", longestBlindWait.load());
+}
+
+void ReportValueAndStdin(CTrovik &table) {
   const int *value = static_cast<const int *>(table.GetValue(7));
   std::printf("value %d\nstdin ", value != nullptr ? *value : -1);
   for (int c = std::getchar(); c != EOF; c = std::getchar()) std::putchar(c);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    int status = SetUpOption(options, argv[i]);
+    if (status != 0) return status;
+  }
+  std::atexit([] { ReportExit("exit handler"); });
+  std::vector<std::thread> workers;
+  if (!OpenInheritableDescriptors() || !PrepareProcess(options) ||
+      !StartThreads(options, workers)) {
+    return 1;
+  }
+  CTrovik table;
+  table.SetValue(7, 1);
+  std::printf("asking\n");
+  if (!Ask(options, table) || !RestoreStdin(options)) return 1;
+  ReportTheWait(options);
+  answered = true;
+  for (std::thread &worker : workers) worker.join();
+  ReportDialogChildren();
+  ReportValueAndStdin(table);
   return 0;
 }

@@ -30,12 +30,7 @@ void *Open(const char *name) {
 extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
                            const posix_spawnattr_t *attributes, char *const argv[],
                            char *const envp[]) {
-  using Spawn = int (*)(pid_t *, const char *, const posix_spawn_file_actions_t *,
-                        const posix_spawnattr_t *, char *const[], char *const[]);
-  static Spawn real = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
-  int started = real(pid, path, actions, attributes, argv, envp);
-  if (started == 0) NoteDialogProgram(*pid);
-  return started;
+  return SpawnNoted(pid, path, actions, attributes, argv, envp);
 }
 
 int main(int argc, char **argv) {

@@ -21,7 +21,7 @@ import tty
 import unittest
 
 from harness import (ASK_AGAIN, CAPTION, CONSENTED, EOF_KEY, HOST_INPUT, PROMPT, REFUSED, TEXT,
-                     WAIT, Host, host_environment, wrapped)
+                     WAIT, Host, host_environment, path_from_env, wrapped)
 
 QUESTION_SHOWN = CAPTION + b"\r\n" + TEXT + PROMPT
 
@@ -312,17 +312,12 @@ def ended(pid):
         return True
 
 
-def waiting_for_input(pid):
-    """Whether a thread of the process sleeps in poll, as the question does
-    once shown, until it is answered."""
-    for thread in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{thread}/wchan") as wchan:
-                if "poll" in wchan.read():
-                    return True
-        except FileNotFoundError:  # a thread that has just ended
-            pass
-    return False
+def waiting_for_input(reports):
+    """Whether the host waits for the terminal, as the question does once
+    shown, until it is answered: so its wait reports tell (wait_reports.cpp)."""
+    with open(reports, "rb") as waits:
+        told = waits.read()
+    return told.count(b"T") > told.count(b"t")
 
 
 class JobControlShell(Host):
@@ -341,19 +336,23 @@ class JobControlShell(Host):
     def path(self, name):
         return os.path.join(self.scratch, name)
 
-    def host_command(self, *args):
+    def host_command(self, *args, reports=None):
         """The command line that runs the host: input from /dev/null, since a
-        job reading the terminal is stopped, output to files."""
-        return (shlex.join(wrapped("TROVIK_HOST") + list(args)) +
+        job reading the terminal is stopped, output to files; its waits for
+        the terminal reported to the file `reports`, if given."""
+        told = [] if reports is None else [
+            "env", f"LD_PRELOAD={path_from_env('TROVIK_WAIT_REPORTS_MODULE')}",
+            f"TROVIK_WAIT_REPORTS={reports}"]
+        return (shlex.join(told + wrapped("TROVIK_HOST") + list(args)) +
                 f" < /dev/null > {shlex.quote(self.path('out'))}"
                 f" 2> {shlex.quote(self.path('err'))}")
 
     def run(self, line):
         self.type(line.encode() + b"\n")
 
-    def ask(self, *args):
+    def ask(self, *args, reports=None):
         """Runs the host with `args` in the foreground until it asks; its pid."""
-        self.run(self.host_command(*args))
+        self.run(self.host_command(*args, reports=reports))
         self.expect(QUESTION_SHOWN)
         return os.tcgetpgrp(self.master)
 
@@ -540,10 +539,11 @@ class JobControl(unittest.TestCase):
         """The host asking in raw mode, stopped from outside (so that it cannot
         give its mode back) and continued in the background while
         `foreground` runs; its pid."""
-        host = shell.ask("--raw", *args)
+        reports = shell.path("waits")
+        host = shell.ask("--raw", *args, reports=reports)
         # Stopped before it waits for the answer, it would go on in the
         # background to a read that fails, and end refused unsignalled.
-        wait_until(shell, lambda: waiting_for_input(host), "the host's wait for an answer")
+        wait_until(shell, lambda: waiting_for_input(reports), "the host's wait for an answer")
         os.kill(host, signal.SIGSTOP)
         shell.stopped()
         # One line: the shell has read it all when the host goes on.
