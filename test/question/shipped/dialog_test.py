@@ -64,6 +64,18 @@ def next_report(host, program, wanted, since):
     raise AssertionError(f"no report {wanted!r} after {since}; stderr {host.stderr()!r}")
 
 
+def host_says(host, line):
+    """Waits until the host has written `line` on its standard error."""
+    pattern = re.compile(f"^{re.escape(line)}$", re.M)
+    deadline = time.monotonic() + WAIT
+    while not pattern.search(host.stderr()):
+        if host.process.poll() is not None and not pattern.search(host.stderr()):
+            raise AssertionError(f"the host ended without {line!r}; stderr {host.stderr()!r}")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the host never said {line!r}; stderr {host.stderr()!r}")
+        time.sleep(0.02)
+
+
 def window_program(xvfb, window):
     return int(xvfb.run("xdotool", "getwindowpid", window))
 
@@ -694,9 +706,12 @@ class TheWait(DialogTest):
     def test_cancelled_asking_thread(self):
         # The cancellation waits for the answer; then the thread ends, with
         # every descriptor of the question closed and its program reaped.
+        # The answer is typed once the library has read the dialog's answers
+        # taken after the cancellation was requested: a read, a cancellation
+        # point, that a cancellation which did not wait would have ended.
         with self.shown_dialog(["--cancel-asking-thread"]) as (host, window):
             host.process.send_signal(signal.SIGUSR2)
-            time.sleep(0.2)  # time for a cancellation that did not wait to act
+            host_says(host, "cancel requested")
             press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
             self.assertIn("asking thread cancelled\n", host.stderr())
