@@ -567,12 +567,9 @@ class DialogInRealHosts(DialogTest):
                 host.process.kill()
                 killed = time.monotonic()
                 host.process.wait()
-                while any(processes.alive(pid) for pid in group) and time.monotonic() - killed < 2:
-                    time.sleep(0.02)
+                self.assertTrue(processes.ended(group, WAIT), "the dialog outlived its host")
                 gone_after = time.monotonic() - killed
                 processes.reap(group)
-                self.assertFalse([pid for pid in group if processes.alive(pid)],
-                                 "the dialog outlived its host by 2 s")
                 self.assertNotIn(TITLE, self.xvfb.run("xwininfo", "-root", "-tree"))
                 print(f"\n  {name}: {len(group)} dialog processes gone {gone_after:.2f} s after it")
 
@@ -588,10 +585,7 @@ class DialogInRealHosts(DialogTest):
             self.assertEqual(len(started), 1, host.stderr)
             program = int(started[0])
             self.addCleanup(processes.end, [program])
-            deadline = time.monotonic() + 10
-            while processes.alive(program) and time.monotonic() < deadline:
-                time.sleep(0.02)
-            self.assertFalse(processes.alive(program), "the program outlived its host by 10 s")
+            self.assertTrue(processes.ended([program], WAIT), "the program outlived its host")
 
     def test_frozen_display_hands_over_to_terminal(self):
         # The program, stuck connecting, has started a helper of its own (a
@@ -736,8 +730,8 @@ def read_and_press(test, env, button, **options):
 
 
 def assert_all_ended(test, servers):
-    """Every process below the test but the display `servers` ends soon."""
-    deadline = time.monotonic() + 10
+    """Every process below the test but the display `servers` ends."""
+    deadline = time.monotonic() + WAIT
     while True:
         left = [pid for pid in processes.descendants(os.getpid())
                 if pid not in servers and processes.alive(pid)]

@@ -4,6 +4,7 @@ they hold open, and whether they are gone."""
 import contextlib
 import ctypes
 import os
+import select
 import signal
 import time
 
@@ -83,6 +84,26 @@ def alive(pid):
     """A process that exists and is no zombie."""
     info = status(pid)
     return info is not None and info[1] != "Z"
+
+
+def ended(pids, timeout):
+    """Whether every one of `pids` ends (a zombie counts) within `timeout`
+    seconds; waits on a pidfd of each, which is readable once it has."""
+    pidfds = []
+    try:
+        for pid in pids:
+            try:
+                pidfds.append(os.pidfd_open(pid))
+            except ProcessLookupError:
+                pass  # gone and reaped already
+        deadline = time.monotonic() + timeout
+        for pidfd in pidfds:
+            if not select.select([pidfd], [], [], max(0.0, deadline - time.monotonic()))[0]:
+                return False
+        return True
+    finally:
+        for pidfd in pidfds:
+            os.close(pidfd)
 
 
 def reap(pids):
