@@ -890,12 +890,15 @@ class SlowAndStalledDisplays(DialogTest):
         client's bytes at its reports of the connection and of the window on
         the screen, where its last write before the latter began (the round
         trip's request), and where it first sent descriptors after it had
-        connected (on Wayland, the memory of its first frame)."""
+        connected and before the latter (on Wayland, the memory of its first
+        frame)."""
         with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), env) as program:
             marks = {report: proxy.forwarded for report, _ in program.reports(b"S")}
-            time.sleep(0.5)  # for what follows the report
+        # The window is reported on the screen once its first frame has
+        # reached the display: nothing after the report is needed.
         last_write = max(start for start in proxy.writes if start < marks[b"S"])
-        frame = min((start for start in proxy.descriptors if start >= marks[b"C"]), default=None)
+        frame = min((start for start in proxy.descriptors if marks[b"C"] <= start < marks[b"S"]),
+                    default=None)
         return marks[b"C"], marks[b"S"], last_write, frame
 
     def assert_stalls_go_to_terminal(self, display, proxy, env_for, frames_by_descriptor=False):
