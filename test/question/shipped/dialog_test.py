@@ -494,11 +494,13 @@ class DialogInRealHosts(DialogTest):
 
     def test_signals_the_host_catches(self):
         # Each one interrupts the library's wait for the answer; the wait
-        # goes on, and the answer is still the dialog's.
+        # goes on, and the answer is still the dialog's. Each is sent once
+        # the one before has been taken, so that none merges with another.
         with self.shown_dialog(["--catch-sigusr1"]) as (host, window):
             for _ in range(5):
                 host.process.send_signal(signal.SIGUSR1)
-                time.sleep(0.05)
+                self.assertTrue(processes.signal_taken(host.process.pid, signal.SIGUSR1, WAIT),
+                                "the host never took SIGUSR1")
             press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")

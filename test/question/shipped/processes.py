@@ -106,6 +106,26 @@ def ended(pids, timeout):
             os.close(pidfd)
 
 
+def signal_taken(pid, number, timeout):
+    """Whether the process `pid` takes the signal `number` sent to it within
+    `timeout` seconds: once no thread of it has the signal pending, as its
+    status shows."""
+    mask = 1 << number - 1
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pending = 0
+        with contextlib.suppress(FileNotFoundError, ProcessLookupError):
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/status") as status:
+                    for line in status:
+                        if line.startswith(("SigPnd:", "ShdPnd:")):
+                            pending |= int(line.split()[1], 16)
+        if not pending & mask:
+            return True
+        time.sleep(0.01)
+    return False
+
+
 def reap(pids):
     """Reaps those of `pids` that ended as children of this test."""
     for pid in pids:
