@@ -1002,7 +1002,10 @@ void TakingTermination() {
 // Asked on the main thread, which blocks the signal: another thread takes it,
 // and is told of its sender when it goes to the process again.
 TEST(TerminalSignals, HandlerOnAnotherThreadIsToldOfTheSendersSignal) {
-  PtyQuestion q(With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination));
+  QuestionOptions options =
+      With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination);
+  options.senderAwaited = true;
+  PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
