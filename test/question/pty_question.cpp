@@ -258,6 +258,10 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   }
   StopWatching();
   SetPartialWrites(false);
+  while (options.senderAwaited && gSender == -1) {
+    const timespec aMoment = {0, 1000000};
+    nanosleep(&aMoment, nullptr);
+  }
   result.answer = answers[0];
   result.secondAnswer = options.twoThreads || options.twoProcesses ? second : answers[1];
   result.allocations = AllocationPoints();

@@ -40,7 +40,10 @@ struct QuestionOptions {
   bool firstOnAThread = false;    // the first question is put on a thread of its own
   int firstThreadBlocks = 0;      // a signal that thread blocks, if any
   void (*onTrigger)() = nullptr;  // run on another thread when the test calls Trigger()
-  int signalAtClose = 0;          // see SignalAtNextClose
+  // The report waits until a host handler has recorded a signal's sender: one
+  // that runs on another thread runs there after the question has ended.
+  bool senderAwaited = false;
+  int signalAtClose = 0;  // see SignalAtNextClose
 };
 
 // What the child saw of its own questions.

@@ -1002,7 +1002,10 @@ void TakingTermination() {
 // Asked on the main thread, which blocks the signal: another thread takes it,
 // and is told of its sender when it goes to the process again.
 TEST(TerminalSignals, HandlerOnAnotherThreadIsToldOfTheSendersSignal) {
-  PtyQuestion q(With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination));
+  QuestionOptions options =
+      With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination);
+  options.senderAwaited = true;
+  PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
@@ -1197,6 +1200,18 @@ void RawModeHandlingStops(int tty) {
   Handle(SIGTSTP);
 }
 
+// Ctrl-Z, the question shown again once the host goes on, and answered yes;
+// `report` is the question's end.
+::testing::AssertionResult AnsweredYesAfterCtrlZ(PtyQuestion &q, QuestionReport *report) {
+  q.Type("\x1a");
+  if (!q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) {
+    return ::testing::AssertionFailure() << "not shown again: " << q.screen();
+  }
+  q.Type("yes\r");
+  if (!q.Finish(report)) return ::testing::AssertionFailure() << "status " << q.status();
+  return ::testing::AssertionSuccess();
+}
+
 // Ctrl-Z: the host's mode back for its own action (here, in a process group
 // no shell watches, the kernel does not stop it; a shell's fg is in the tests
 // of the shipped library), then the question set up and shown again.
@@ -1239,11 +1254,8 @@ TEST(TerminalJobControl, CtrlZTheAskingThreadBlocksStillStops) {
   options.firstThreadBlocks = SIGTSTP;
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x1a");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) << q.screen();
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(AnsweredYesAfterCtrlZ(q, &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.hostHandlerRuns, 1) << "the host's SIGTSTP action never ran";
   EXPECT_TRUE(report.handlerFoundHostMode);
@@ -1263,11 +1275,8 @@ TEST(TerminalJobControl, AfterCtrlZSignalsAreTakenOnlyInTheWait) {
   options.signalAtClose = SIGUSR1;
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x1a");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) << q.screen();
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(AnsweredYesAfterCtrlZ(q, &report));
   EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectHandlerFoundEverythingBack(report);
   ExpectLeftAsFound(report, q);

@@ -64,6 +64,18 @@ def next_report(host, program, wanted, since):
     raise AssertionError(f"no report {wanted!r} after {since}; stderr {host.stderr()!r}")
 
 
+def host_says(host, line):
+    """Waits until the host has written `line` on its standard error."""
+    pattern = re.compile(f"^{re.escape(line)}$", re.M)
+    deadline = time.monotonic() + WAIT
+    while not pattern.search(host.stderr()):
+        if host.process.poll() is not None and not pattern.search(host.stderr()):
+            raise AssertionError(f"the host ended without {line!r}; stderr {host.stderr()!r}")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the host never said {line!r}; stderr {host.stderr()!r}")
+        time.sleep(0.02)
+
+
 def window_program(xvfb, window):
     return int(xvfb.run("xdotool", "getwindowpid", window))
 
@@ -482,11 +494,13 @@ class DialogInRealHosts(DialogTest):
 
     def test_signals_the_host_catches(self):
         # Each one interrupts the library's wait for the answer; the wait
-        # goes on, and the answer is still the dialog's.
+        # goes on, and the answer is still the dialog's. Each is sent once
+        # the one before has been taken, so that none merges with another.
         with self.shown_dialog(["--catch-sigusr1"]) as (host, window):
             for _ in range(5):
                 host.process.send_signal(signal.SIGUSR1)
-                time.sleep(0.05)
+                self.assertTrue(processes.signal_taken(host.process.pid, signal.SIGUSR1, WAIT),
+                                "the host never took SIGUSR1")
             press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
             self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
@@ -555,12 +569,9 @@ class DialogInRealHosts(DialogTest):
                 host.process.kill()
                 killed = time.monotonic()
                 host.process.wait()
-                while any(processes.alive(pid) for pid in group) and time.monotonic() - killed < 2:
-                    time.sleep(0.02)
+                self.assertTrue(processes.ended(group, WAIT), "the dialog outlived its host")
                 gone_after = time.monotonic() - killed
                 processes.reap(group)
-                self.assertFalse([pid for pid in group if processes.alive(pid)],
-                                 "the dialog outlived its host by 2 s")
                 self.assertNotIn(TITLE, self.xvfb.run("xwininfo", "-root", "-tree"))
                 print(f"\n  {name}: {len(group)} dialog processes gone {gone_after:.2f} s after it")
 
@@ -576,10 +587,7 @@ class DialogInRealHosts(DialogTest):
             self.assertEqual(len(started), 1, host.stderr)
             program = int(started[0])
             self.addCleanup(processes.end, [program])
-            deadline = time.monotonic() + 10
-            while processes.alive(program) and time.monotonic() < deadline:
-                time.sleep(0.02)
-            self.assertFalse(processes.alive(program), "the program outlived its host by 10 s")
+            self.assertTrue(processes.ended([program], WAIT), "the program outlived its host")
 
     def test_frozen_display_hands_over_to_terminal(self):
         # The program, stuck connecting, has started a helper of its own (a
@@ -694,9 +702,12 @@ class TheWait(DialogTest):
     def test_cancelled_asking_thread(self):
         # The cancellation waits for the answer; then the thread ends, with
         # every descriptor of the question closed and its program reaped.
+        # The answer is typed once the library has read the dialog's answers
+        # taken after the cancellation was requested: a read, a cancellation
+        # point, that a cancellation which did not wait would have ended.
         with self.shown_dialog(["--cancel-asking-thread"]) as (host, window):
             host.process.send_signal(signal.SIGUSR2)
-            time.sleep(0.2)  # time for a cancellation that did not wait to act
+            host_says(host, "cancel requested")
             press("Return")(self.xvfb, window, host)
             self.assert_host_ended_with(host, CONSENTED)
             self.assertIn("asking thread cancelled\n", host.stderr())
@@ -721,8 +732,8 @@ def read_and_press(test, env, button, **options):
 
 
 def assert_all_ended(test, servers):
-    """Every process below the test but the display `servers` ends soon."""
-    deadline = time.monotonic() + 10
+    """Every process below the test but the display `servers` ends."""
+    deadline = time.monotonic() + WAIT
     while True:
         left = [pid for pid in processes.descendants(os.getpid())
                 if pid not in servers and processes.alive(pid)]
@@ -881,12 +892,15 @@ class SlowAndStalledDisplays(DialogTest):
         client's bytes at its reports of the connection and of the window on
         the screen, where its last write before the latter began (the round
         trip's request), and where it first sent descriptors after it had
-        connected (on Wayland, the memory of its first frame)."""
+        connected and before the latter (on Wayland, the memory of its first
+        frame)."""
         with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), env) as program:
             marks = {report: proxy.forwarded for report, _ in program.reports(b"S")}
-            time.sleep(0.5)  # for what follows the report
+        # The window is reported on the screen once its first frame has
+        # reached the display: nothing after the report is needed.
         last_write = max(start for start in proxy.writes if start < marks[b"S"])
-        frame = min((start for start in proxy.descriptors if start >= marks[b"C"]), default=None)
+        frame = min((start for start in proxy.descriptors if marks[b"C"] <= start < marks[b"S"]),
+                    default=None)
         return marks[b"C"], marks[b"S"], last_write, frame
 
     def assert_stalls_go_to_terminal(self, display, proxy, env_for, frames_by_descriptor=False):

@@ -4,6 +4,7 @@ they hold open, and whether they are gone."""
 import contextlib
 import ctypes
 import os
+import select
 import signal
 import time
 
@@ -83,6 +84,46 @@ def alive(pid):
     """A process that exists and is no zombie."""
     info = status(pid)
     return info is not None and info[1] != "Z"
+
+
+def ended(pids, timeout):
+    """Whether every one of `pids` ends (a zombie counts) within `timeout`
+    seconds; waits on a pidfd of each, which is readable once it has."""
+    pidfds = []
+    try:
+        for pid in pids:
+            try:
+                pidfds.append(os.pidfd_open(pid))
+            except ProcessLookupError:
+                pass  # gone and reaped already
+        deadline = time.monotonic() + timeout
+        for pidfd in pidfds:
+            if not select.select([pidfd], [], [], max(0.0, deadline - time.monotonic()))[0]:
+                return False
+        return True
+    finally:
+        for pidfd in pidfds:
+            os.close(pidfd)
+
+
+def signal_taken(pid, number, timeout):
+    """Whether the process `pid` takes the signal `number` sent to it within
+    `timeout` seconds: once no thread of it has the signal pending, as its
+    status shows."""
+    mask = 1 << number - 1
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pending = 0
+        with contextlib.suppress(FileNotFoundError, ProcessLookupError):
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/status") as status:
+                    for line in status:
+                        if line.startswith(("SigPnd:", "ShdPnd:")):
+                            pending |= int(line.split()[1], 16)
+        if not pending & mask:
+            return True
+        time.sleep(0.01)
+    return False
 
 
 def reap(pids):
