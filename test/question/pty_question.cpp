@@ -280,12 +280,6 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
 
 }  // namespace
 
-bool SameMode(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 void CountHostHandlerRun() {
   gHostHandlerRuns = gHostHandlerRuns + 1;
   termios now = {};

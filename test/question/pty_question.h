@@ -17,6 +17,7 @@
 
 #include "platform/linux/ask.h"
 #include "test/question/child.h"
+#include "test/question/same_mode.h"
 #include "test/question/wrapped_libc.h"
 
 namespace trovik::test::question {
@@ -141,9 +142,6 @@ class PtyQuestion {
   termios hostMode_ = {};
   std::string screen_;
 };
-
-// Whether two modes are the same in every field a host sets.
-bool SameMode(const termios &a, const termios &b);
 
 // Called by a HostSetup's signal handler, counted in the report with what
 // the handler found.

@@ -993,7 +993,7 @@ class RecordingCopy:
         self.host = os.path.join(root, "bin", "host")
         subprocess.run(
             [path_from_env("TROVIK_CXX"), "-std=c++17", "-pthread", "-rdynamic",
-             "-I", os.path.join(source, "include"),
+             "-I", os.path.join(source, "include"), "-I", source,
              os.path.join(source, "test/question/shipped/host.cpp"),
              os.path.join(source, "test/question/shipped/dialog_reports.cpp"),
              os.path.join(lib, "libtrovik.so.1"), "-Wl,-rpath," + lib, "-o", self.host],
@@ -1274,7 +1274,9 @@ class InstalledTree(DialogTest):
         def link_static(output, *sources, options=()):
             os.makedirs(os.path.dirname(output), exist_ok=True)
             subprocess.run(
-                [cxx, "-std=c++17", *options, "-I", os.path.join(prefix, "include"),
+                # The source tree for what the test programs share
+                # (test/question/same_mode.h); the library's header as installed.
+                [cxx, "-std=c++17", *options, "-I", os.path.join(prefix, "include"), "-I", source,
                  *(os.path.join(source, "test/question/shipped", name) for name in sources),
                  os.path.join(prefix, libdir, "libtrovik.a"), "-o", output],
                 check=True, capture_output=True, timeout=WAIT)

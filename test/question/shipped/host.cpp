@@ -80,6 +80,7 @@
 #include <Trovik.h>
 
 #include "dialog_reports.h"
+#include "test/question/same_mode.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -113,6 +114,8 @@
 #include <vector>
 
 namespace {
+
+using trovik::test::question::SameMode;
 
 void ReportExit(const char *what) {
   char line[64];
@@ -185,11 +188,6 @@ void SetAction(int signal, void (*handler)(int)) {
 int terminal = -1;
 termios original = {};
 termios left = {};  // the mode the host left the terminal in
-
-bool SameMode(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 void LeaveTerminal(bool raw) {
   terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
