@@ -604,8 +604,9 @@ class DialogInRealHosts(DialogTest):
             waited = time.monotonic() - started
             self.assertTrue(frozen.connections, "the dialog never reached the frozen display")
             self.assertEqual(len(group), 2, "the program started no helper")
-            self.assertFalse([pid for pid in group if processes.alive(pid)],
-                             "a process of the dialog's group outlived the timeout")
+            # Ended by the library before it asked, and perhaps still dying.
+            self.assertTrue(processes.ended(group, WAIT),
+                            "a process of the dialog's group outlived the timeout")
             host.type(b"\n")
             self.assert_host_ended_with(host, CONSENTED)
             print(f"\n  the terminal asked {waited:.1f} s after the host started")
