@@ -792,11 +792,13 @@ class Accessibility(DialogTest):
         # named by no variable, as a systemd user session may leave it.
         env = self.environment()
         bus = os.path.join(self.runtime, "bus")
-        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus],
-                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        while not os.path.exists(bus):
-            self.assertIsNone(daemon.poll(), "dbus-daemon did not start")
-            time.sleep(0.02)
+        # It prints its address once it listens there.
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
+                                   "--address=unix:path=" + bus],
+                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(daemon.stdout.close)
+        listening = select.select([daemon.stdout], [], [], WAIT)[0]
+        self.assertTrue(listening and daemon.stdout.readline(), "dbus-daemon did not start")
         try:
             report = read_and_press(self, env, YES, session=())
         finally:
@@ -824,8 +826,9 @@ class SessionBus(DialogTest):
         theirs = set(servers)
         for server in servers:
             theirs.update(processes.descendants(server))
-        left = [processes.status(pid)[0] for pid in processes.descendants(os.getpid())
-                if pid not in theirs and processes.alive(pid)]
+        ours = [pid for pid in processes.descendants(os.getpid()) if pid not in theirs]
+        left = [info[0] for pid in processes.outliving(ours, WAIT)
+                if (info := processes.status(pid))]
         self.assertEqual(left, [], when)
 
     def test_without_a_session_bus(self):
@@ -1102,9 +1105,10 @@ class MisbehavingPrograms(DialogTest):
                         held = time.monotonic() - started
                         self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
                     program = copy.program()
-                self.assertEqual([pid for pid in processes.all_pids() if processes.alive(pid)
-                                  and (processes.status(pid) or (0, 0, 0, 0))[3] == program],
-                                 [], "a process of the program's group was left")
+                group = [pid for pid in processes.all_pids()
+                         if (processes.status(pid) or (0, 0, 0, 0))[3] == program]
+                self.assertEqual(processes.outliving(group, WAIT), [],
+                                 "a process of the program's group was left")
                 print(f"\n  a program that {name}: SetValue held {held * 1000:.0f} ms")
 
 
