@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
+#include <semaphore.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <stdint.h>
@@ -95,6 +96,7 @@ pthread_t gMainThread;
 volatile sig_atomic_t gNestedQuestions = 0;
 volatile sig_atomic_t gNestedConsents = 0;
 volatile sig_atomic_t gSender = -1;
+sem_t gSenderRecorded;  // posted by RecordTheSender(), which a handler calls
 volatile sig_atomic_t gSenderCode = 0;
 volatile sig_atomic_t gHandlerOnTheAskingThread = 0;
 bool gFirstOnAThread = false;
@@ -250,6 +252,7 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
 [[noreturn]] void RunChild(const QuestionOptions &options, const char *slaveName,
                            const ChildEnds &ends) {
   setsid();
+  sem_init(&gSenderRecorded, 0, 0);
   gTty = open(slaveName, O_RDWR);  // a session leader's first terminal is its own
   if (gTty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -298,9 +301,7 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   }
   StopWatching();
   SetPartialWrites(false);
-  while (options.senderAwaited && gSender == -1) {
-    const timespec aMoment = {0, 1000000};
-    nanosleep(&aMoment, nullptr);
+  while (options.senderAwaited && sem_wait(&gSenderRecorded) != 0) {
   }
   result.answer = answers[0];
   result.secondAnswer = options.twoThreads || options.twoProcesses ? second : answers[1];
@@ -340,6 +341,7 @@ void RecordTheSender(const siginfo_t *info) {
   gSenderCode = info->si_code;
   pthread_t asking = gFirstOnAThread ? gAskingThread : gMainThread;
   gHandlerOnTheAskingThread = pthread_equal(pthread_self(), asking) ? 1 : 0;
+  sem_post(&gSenderRecorded);
 }
 
 void CancelTheAskingThread() { pthread_cancel(gAskingThread); }
