@@ -1102,19 +1102,22 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
 }
 
 // A signal the question takes on another thread of the host does not cut
-// short what that thread was doing: its read goes on, as the host's own
-// handler would have let it (SA_RESTART).
+// short what that thread was doing: its blocking call goes on. The signal
+// comes while the call waits in the kernel, where it would end the call
+// (EINTR) unless its handler lets the call go on (SA_RESTART).
 TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   QuestionOptions options = Options(KeysDisabledHandling<SIGTERM>);
   options.questions = 2;
-  options.onTrigger = [] {};  // a thread of the host blocked in a read until then
+  options.onTrigger = WaitAsAHostThread;
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
+  q.Trigger();
+  ASSERT_TRUE(q.SignalTheHostsWaitingThread(SIGTERM));
   // Refused, its line ended, and asked again.
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "\r\n" + kShownQuestion)) << q.screen();
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered()) << "the host's read was cut short";
+  q.EndTheHostsWait();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  EXPECT_FALSE(q.HostsWaitCutShort()) << "the host's call was cut short";
   q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
