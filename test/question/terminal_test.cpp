@@ -69,6 +69,15 @@ QuestionOptions With(Value QuestionOptions::*option, Value value, HostSetup setu
   return options;
 }
 
+// The question's options, the question put on a thread of its own that
+// blocks `signal`, as hosts keep signals to one thread.
+QuestionOptions OnAThreadBlocking(int signal, HostSetup setup) {
+  QuestionOptions options = Options(setup);
+  options.firstOnAThread = true;
+  options.firstThreadBlocks = signal;
+  return options;
+}
+
 // What every question must leave behind: nothing allocated, no descriptor
 // open, the host's signal actions, the host's terminal mode.
 void ExpectLeftAsFound(const QuestionReport &report, const PtyQuestion &q) {
@@ -90,6 +99,48 @@ void ExpectHandlerFoundEverythingBack(const QuestionReport &report) {
 bool AskedAndShown(PtyQuestion &q) {
   q.Ask();
   return q.WaitFor(kPrompt);
+}
+
+// Lets the child ask and, once the question is shown, runs onTrigger in it
+// and waits until that has returned.
+::testing::AssertionResult ShownThenTriggered(PtyQuestion &q) {
+  if (!AskedAndShown(q)) return ::testing::AssertionFailure() << "not shown: " << q.screen();
+  q.Trigger();
+  if (!q.WaitUntilTriggered()) {
+    return ::testing::AssertionFailure() << "the trigger never returned, status " << q.status();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The child's report, where it ended with one.
+::testing::AssertionResult Reported(PtyQuestion &q, QuestionReport *report) {
+  if (!q.Finish(report)) return ::testing::AssertionFailure() << "no report, status " << q.status();
+  return ::testing::AssertionSuccess();
+}
+
+// Types `keys`, and waits for the question's end: `report`.
+::testing::AssertionResult Answered(PtyQuestion &q, const std::string &keys,
+                                    QuestionReport *report) {
+  q.Type(keys);
+  return Reported(q, report);
+}
+
+// Sends `signal`, and waits for the question's end: `report`.
+::testing::AssertionResult Signalled(PtyQuestion &q, int signal, QuestionReport *report) {
+  q.Signal(signal);
+  return Reported(q, report);
+}
+
+// Types `keys`, waits until the screen shows `shown`, then types `answer`;
+// `report` is the question's end. The strings come in the order they do on
+// the terminal.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+::testing::AssertionResult AnsweredOnceShown(PtyQuestion &q, const std::string &keys,
+                                             const std::string &shown, const std::string &answer,
+                                             QuestionReport *report) {
+  q.Type(keys);
+  if (!q.WaitFor(shown)) return ::testing::AssertionFailure() << "never shown: " << q.screen();
+  return Answered(q, answer, report);
 }
 
 // A host ended by `signal` at its default action, with the mode it left
@@ -126,12 +177,14 @@ void RawMode(int tty) {
 
 void CountingHandler(int) { CountHostHandlerRun(); }
 
-void Handle(int signal) {
+void SetHandler(int signal, void (*handler)(int)) {
   struct sigaction action = {};
-  action.sa_handler = CountingHandler;  // no SA_RESTART: calls in progress are interrupted
+  action.sa_handler = handler;  // no SA_RESTART: calls in progress are interrupted
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
+
+void Handle(int signal) { SetHandler(signal, CountingHandler); }
 
 void RawModeHandlingAlarms(int tty) {
   RawMode(tty);
@@ -149,10 +202,7 @@ void AskingHandler(int) { AskFromTheHandler(); }
 
 void RawModeAskingOnUsr1(int tty) {
   RawMode(tty);
-  struct sigaction action = {};
-  action.sa_handler = AskingHandler;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGUSR1, &action, nullptr);
+  SetHandler(SIGUSR1, AskingHandler);
 }
 
 void RecordingHandler(int, siginfo_t *info, void *) { RecordTheSender(info); }
@@ -273,10 +323,7 @@ void JumpingOut(int) {
 template <int kSignal>
 void RawModeJumpingOutOn(int tty) {
   RawMode(tty);
-  struct sigaction action = {};
-  action.sa_handler = JumpingOut;
-  sigemptyset(&action.sa_mask);
-  sigaction(kSignal, &action, nullptr);
+  SetHandler(kSignal, JumpingOut);
 }
 
 const int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE};
@@ -473,9 +520,8 @@ INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf<
 TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\n", &report));
   EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // exactly: no byte past a terminator
 }
 
@@ -486,11 +532,9 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   ASSERT_TRUE(q.WaitFor(kAgain));
   q.Type("later\n");
   ASSERT_TRUE(q.WaitFor(kAgain + "later\r\n" + kAgain));
-  q.Type("da\n");  // Latin letters: not the word
-  ASSERT_TRUE(q.WaitFor(kAgain + "da\r\n" + kAgain));
-  q.Type("да\n");
+  // Latin letters are not the word; the same in Cyrillic is.
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "da\n", kAgain + "da\r\n" + kAgain, "да\n", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(Count(q.screen(), kAgain), 3);
 }
@@ -500,11 +544,8 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
 TEST(TerminalQuestion, LineWithAQuotedNewlineIsTakenWhole) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\x16\nset 9 9\n");
-  ASSERT_TRUE(q.WaitFor(kAgain));
-  q.Type("no\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "yes\x16\nset 9 9\n", kAgain, "no\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.Unread(), 0) << "a part of the line left for the host";
 }
@@ -522,11 +563,8 @@ TEST(TerminalQuestion, EnterAsCrNulAnswersAsEnter) {
     SCOPED_TRACE(c.answer);
     PtyQuestion q(Options(RawMode));
     ASSERT_TRUE(AskedAndShown(q));
-    q.Type(std::string("maybe\r\0", 7));
-    ASSERT_TRUE(q.WaitFor(kAgain));
-    q.Type(c.answer);
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
+    ASSERT_TRUE(AnsweredOnceShown(q, std::string("maybe\r\0", 7), kAgain, c.answer, &report));
     EXPECT_EQ(report.answer, c.answered);
     EXPECT_EQ(Count(q.screen(), kAgain), 1);
   }
@@ -537,11 +575,8 @@ TEST(TerminalQuestion, EnterAsCrNulAnswersAsEnter) {
 TEST(TerminalQuestion, LineEndedByCtrlDAsksAgainOnALineOfItsOwn) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes" + kEndOfInput);
-  ASSERT_TRUE(q.WaitFor(kAgain));
-  q.Type(kEndOfInput);
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "yes" + kEndOfInput, kAgain, kEndOfInput, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kAgain + "\r\n");
 }
@@ -591,11 +626,8 @@ TEST(TerminalQuestion, TextWithoutAReadingIsNeverShown) {
 TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
   PtyQuestion q(With(&QuestionOptions::partialWrites, true));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("maybe\n");
-  ASSERT_TRUE(q.WaitFor(kAgain));
-  q.Type("n\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "maybe\n", kAgain, "n\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "maybe\r\n" + kAgain + "n\r\n");
 }
@@ -608,20 +640,16 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     ASSERT_TRUE(q.HoldOutput());
     q.Ask();
     ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-    q.Type("\x11");  // XON
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("yes\n");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
+    ASSERT_TRUE(AnsweredOnceShown(q, "\x11", kPrompt, "yes\n", &report));  // XON
     EXPECT_EQ(report.answer, Answer::kYes);
   }
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
   ASSERT_TRUE(q.HoldOutput());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-  q.Signal(SIGINT);
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Signalled(q, SIGINT, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectLeftAsFound(report, q);
@@ -631,12 +659,9 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
 // unseen, and no later line is read.
 TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
   PtyQuestion q(With(&QuestionOptions::onTrigger, BreakTheTerminalsWrites));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("maybe\nyes\n");
+  ASSERT_TRUE(ShownThenTriggered(q));
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "maybe\nyes\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
   EXPECT_EQ(q.Unread(), 4) << "a line read after the question could not be asked again";
@@ -655,9 +680,8 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   EXPECT_TRUE(asking.c_iflag & ICRNL);
   EXPECT_TRUE(asking.c_oflag & OPOST);
   EXPECT_EQ(q.screen(), kShownQuestion);  // lines end in CR LF, not a staircase
-  q.Type("yes\r");                        // Enter in raw mode sends CR
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\r", &report));  // Enter in raw mode sends CR
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // echoed
 }
@@ -665,9 +689,8 @@ TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
 TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
   PtyQuestion q(Options(RawMode));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("n\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "n\r", &report));
   termios after = q.Mode();
   EXPECT_FALSE(after.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_EQ(after.c_cc[VMIN], 0);
@@ -688,9 +711,8 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   EXPECT_EQ(asking.c_cc[VEOL2], _POSIX_VDISABLE);
   EXPECT_EQ(asking.c_cc[VMIN], 1);
   EXPECT_EQ(asking.c_cc[VTIME], 0);
-  q.Type("nx\x7f\x15yes\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "nx\x7f\x15yes\n", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   // Erased as the person sees it: Backspace takes the x off the screen,
   // Ctrl-U ends the line it killed.
@@ -703,9 +725,8 @@ TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   q.Type("yes\n\n");                      // typed before the question is shown
   ASSERT_TRUE(q.WaitFor("yes\r\n\r\n"));  // echoed: the terminal has taken it in
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("n\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "n\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
   ExpectLeftAsFound(report, q);
@@ -767,9 +788,8 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("\x11");  // XON
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Answered(q, "\x11", &report));  // XON
   EXPECT_EQ(report.answer, Answer::kCannotAsk);
   EXPECT_EQ(q.screen().find(kPrompt), std::string::npos) << q.screen();
   EXPECT_EQ(report.outstanding, 0);
@@ -782,12 +802,9 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
 TEST(TerminalForeground, QuestionEndedInTheBackgroundEndsNoLine) {
   PtyQuestion q(With(&QuestionOptions::onTrigger, AnotherProgramTakesTheTerminal,
                      KeysDisabledHandling<SIGTERM>));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Signal(SIGTERM);
+  ASSERT_TRUE(ShownThenTriggered(q));
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Signalled(q, SIGTERM, &report));
   EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(q.screen(), kShownQuestion);
 }
@@ -858,9 +875,8 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGALRM));
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\r", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
@@ -872,9 +888,8 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   PtyQuestion q(Options(RawModeHandlingInterrupts));
   ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
-  q.Type("\x03");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "\x03", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");  // the host goes on on a line of its own
@@ -906,13 +921,9 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
     SCOPED_TRACE(ending.name);
     PtyQuestion q(Options(ending.setup));
     ASSERT_TRUE(AskedAndShown(q));
-    if (ending.signal != 0) {
-      q.Signal(ending.signal);
-    } else {
-      q.Type(ending.keys);
-    }
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(ending.signal != 0 ? Signalled(q, ending.signal, &report)
+                                   : Answered(q, ending.keys, &report));
     EXPECT_EQ(report.answer, Answer::kNo);
     EXPECT_EQ(report.hostHandlerRuns, 1);
     ExpectHandlerFoundEverythingBack(report);
@@ -925,11 +936,9 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
 TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOn<SIGINT>));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x03");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C\r\n" + kShownQuestion)) << q.screen();
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(
+      AnsweredOnceShown(q, "\x03", kShownQuestion + "^C\r\n" + kShownQuestion, "yes\r", &report));
   EXPECT_EQ(report.jumps, 1);
   EXPECT_EQ(report.secondAnswer, Answer::kYes);
   EXPECT_EQ(report.hostHandlerRuns, 1);
@@ -945,9 +954,8 @@ TEST(TerminalSignals, QuestionFromAHandlerInTheWaitIsRefusedAtOnce) {
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGUSR1))
       << "the handler's question never returned";
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Answered(q, "yes\r", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.nestedQuestions, 1);
   EXPECT_EQ(report.nestedConsents, 0);
@@ -964,9 +972,8 @@ TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
   {
     PtyQuestion q(Options(RawModeRecordingSenders));
     ASSERT_TRUE(AskedAndShown(q));
-    q.Type("\x03");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(Answered(q, "\x03", &report));
     EXPECT_EQ(report.sender, 0);
     EXPECT_EQ(report.senderCode, SI_KERNEL);
     EXPECT_TRUE(report.handlerOnTheAskingThread);
@@ -974,9 +981,8 @@ TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
   PtyQuestion q(With(&QuestionOptions::firstOnAThread, true, RawModeRecordingSenders));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-  q.Signal(SIGTERM);
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Signalled(q, SIGTERM, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.sender, getpid());
   EXPECT_EQ(report.senderCode, SI_USER);
@@ -1006,12 +1012,9 @@ TEST(TerminalSignals, HandlerOnAnotherThreadIsToldOfTheSendersSignal) {
       With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination);
   options.senderAwaited = true;
   PtyQuestion q(options);
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Signal(SIGTERM);
+  ASSERT_TRUE(ShownThenTriggered(q));
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Signalled(q, SIGTERM, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.sender, getpid());
   EXPECT_EQ(report.senderCode, SI_USER);
@@ -1092,9 +1095,8 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
       ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
     }
     ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-    q.Type("yes\r");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(Answered(q, "yes\r", &report));
     EXPECT_EQ(report.answer, Answer::kYes);
     EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
     ExpectLeftAsFound(report, q);
@@ -1154,29 +1156,29 @@ void ForkedChildEndsOnTermination() {
   if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(kChildKeptTheHandler);
 }
 
+// The host set up as `setup` runs `onTrigger` on another thread while the
+// question is shown, which is then answered yes; `report` is its end.
+::testing::AssertionResult YesTypedAfter(void (*onTrigger)(), HostSetup setup,
+                                         QuestionReport *report) {
+  PtyQuestion q(With(&QuestionOptions::onTrigger, onTrigger, setup));
+  ::testing::AssertionResult triggered = ShownThenTriggered(q);
+  if (!triggered) return triggered;
+  return Answered(q, "yes\r", report);
+}
+
 TEST(TerminalSignals, ChildForkedWhileAskingTakesSignalsAsTheHostLeftThem) {
-  PtyQuestion q(
-      With(&QuestionOptions::onTrigger, ForkedChildEndsOnTermination, RawModeWithDefaultActions));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered()) << "the child kept the question's handler: " << q.status();
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(YesTypedAfter(ForkedChildEndsOnTermination, RawModeWithDefaultActions, &report))
+      << "the child kept the question's handler";
   EXPECT_EQ(report.answer, Answer::kYes);
 }
 
 // A signal the question notes on another thread of the host leaves that
 // thread's errno as it was, whatever the handler's own calls set.
 TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
-  PtyQuestion q(
-      With(&QuestionOptions::onTrigger, SignalTakenBeforeErrnoIsRead, RawModeHandlingInterrupts));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered()) << "the thread's errno changed";
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(YesTypedAfter(SignalTakenBeforeErrnoIsRead, RawModeHandlingInterrupts, &report))
+      << "the thread's errno changed";
   EXPECT_EQ(report.hostHandlerRuns, 1);
 }
 
@@ -1184,10 +1186,7 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
 // thread: another thread takes it, and after the question it goes to the
 // process again, where its default action ends the host.
 TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
-  QuestionOptions options = Options(RawModeWithDefaultActions);
-  options.firstOnAThread = true;
-  options.firstThreadBlocks = SIGINT;
-  PtyQuestion q(options);
+  PtyQuestion q(OnAThreadBlocking(SIGINT, RawModeWithDefaultActions));
   ASSERT_TRUE(AskedAndShown(q));
   q.Type("\x03");
   ExpectEndedBy(SIGINT, q);
@@ -1203,13 +1202,7 @@ void RawModeHandlingStops(int tty) {
 // Ctrl-Z, the question shown again once the host goes on, and answered yes;
 // `report` is the question's end.
 ::testing::AssertionResult AnsweredYesAfterCtrlZ(PtyQuestion &q, QuestionReport *report) {
-  q.Type("\x1a");
-  if (!q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) {
-    return ::testing::AssertionFailure() << "not shown again: " << q.screen();
-  }
-  q.Type("yes\r");
-  if (!q.Finish(report)) return ::testing::AssertionFailure() << "status " << q.status();
-  return ::testing::AssertionSuccess();
+  return AnsweredOnceShown(q, "\x1a", kShownQuestion + "^Z" + kShownQuestion, "yes\r", report);
 }
 
 // Ctrl-Z: the host's mode back for its own action (here, in a process group
@@ -1228,9 +1221,8 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
     q.Type("\x1a");  // and again: the signal is the question's again
     ASSERT_TRUE(q.WaitFor(shownThrice)) << q.screen();
-    q.Type("yes\r");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(Answered(q, "yes\r", &report));
     EXPECT_EQ(report.answer, Answer::kYes);
     if (stop.setup == RawModeHandlingStops) {
       EXPECT_EQ(report.hostHandlerRuns, 2);
@@ -1249,10 +1241,7 @@ void RawModeIgnoringNothingHandlingStops(int tty) {
 // another thread takes Ctrl-Z, and the host's own action still takes it, on
 // the asking thread, while the host has its mode back.
 TEST(TerminalJobControl, CtrlZTheAskingThreadBlocksStillStops) {
-  QuestionOptions options = Options(RawModeIgnoringNothingHandlingStops);
-  options.firstOnAThread = true;
-  options.firstThreadBlocks = SIGTSTP;
-  PtyQuestion q(options);
+  PtyQuestion q(OnAThreadBlocking(SIGTSTP, RawModeIgnoringNothingHandlingStops));
   ASSERT_TRUE(AskedAndShown(q));
   QuestionReport report;
   ASSERT_TRUE(AnsweredYesAfterCtrlZ(q, &report));
@@ -1327,11 +1316,9 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("yes\r");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
-  q.Type("n\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(
+      AnsweredOnceShown(q, "yes\r", kShownQuestion + "yes\r\n" + kShownQuestion, "n\r", &report));
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.secondAnswer, Answer::kNo);
@@ -1345,15 +1332,34 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
 TEST(TerminalCancellation, HandlerLeavingAsTheQuestionEndsLeavesTheThreadCancellable) {
   PtyQuestion q(With(&QuestionOptions::signalAtClose, SIGUSR1, RawModeJumpingOutOn<SIGUSR1>));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Answered(q, "yes\r", &report));
   EXPECT_EQ(report.jumps, 1);
   EXPECT_TRUE(report.cancellable) << "left with cancellation disabled";
   ExpectLeftAsFound(report, q);
 }
 
 // --- Threads -----------------------------------------------------------------
+
+// One question shown and another waiting its turn: the shown one answered
+// yes, then the other shown and answered no, each line ended by `enter`, and
+// never both prompts before an answer; `report` is their end.
+::testing::AssertionResult AnsweredOneAfterTheOther(PtyQuestion &q, const std::string &enter,
+                                                    QuestionReport *report) {
+  const std::string first = kShownQuestion + "yes\r\n";
+  if (q.screen() != kShownQuestion) return ::testing::AssertionFailure() << "shown " << q.screen();
+  ::testing::AssertionResult answered =
+      AnsweredOnceShown(q, "yes" + enter, first + kShownQuestion, "n" + enter, report);
+  if (!answered) return answered;
+  if (q.screen() != first + kShownQuestion + "n\r\n") {
+    return ::testing::AssertionFailure() << "shown " << q.screen();
+  }
+  if (!(report->answer == Answer::kYes && report->secondAnswer == Answer::kNo) &&
+      !(report->answer == Answer::kNo && report->secondAnswer == Answer::kYes)) {
+    return ::testing::AssertionFailure() << "not one yes and one no";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // Two threads of the host asking at once: one question after the other on the
 // terminal, never both prompts before an answer.
@@ -1362,15 +1368,8 @@ TEST(TerminalThreads, OneQuestionAtATime) {
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kThreadsTurn));  // the other waits its turn
-  EXPECT_EQ(q.screen(), kShownQuestion);
-  q.Type("yes\n");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion));
-  q.Type("n\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
-  EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
-              (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
+  ASSERT_TRUE(AnsweredOneAfterTheOther(q, "\n", &report));
   EXPECT_EQ(report.outstanding, 0);
   EXPECT_TRUE(report.sameDescriptors);
 }
@@ -1382,15 +1381,8 @@ TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawMode));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kProcessesTurn));  // the other one waits its turn
-  EXPECT_EQ(q.screen(), kShownQuestion);
-  q.Type("yes\r");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
-  q.Type("n\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
-  EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
-              (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
+  ASSERT_TRUE(AnsweredOneAfterTheOther(q, "\r", &report));
   ExpectLeftAsFound(report, q);
 }
 
@@ -1400,9 +1392,8 @@ TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawModeHandlingInterrupts));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kProcessesTurn));  // the other one, for its turn
-  q.Type("\x03");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "\x03", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.secondAnswer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");
@@ -1416,9 +1407,8 @@ TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
 TEST(TerminalDescriptors, ClosedStandardInputIsClosedAgainAfter) {
   PtyQuestion q(Options([](int) { close(STDIN_FILENO); }));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\n", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   ExpectLeftAsFound(report, q);
 }
@@ -1435,9 +1425,8 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   }
   EXPECT_FALSE(opened.empty());
   for (int fd : opened) EXPECT_TRUE(q.ChildDescriptorClosesOnExec(fd)) << "descriptor " << fd;
-  q.Type("yes\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\n", &report));
   EXPECT_TRUE(report.sameDescriptors);
 }
 
