@@ -8,8 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
-#include <sys/mman.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include "platform/linux/codeset.h"
 #include "platform/words.h"
 #include "test/common/question_text.h"
+#include "test/question/faults.h"
 #include "test/question/pty_question.h"
 #include "test/question/wrapped_libc.h"
 
@@ -42,7 +42,10 @@ const char *const kCaption = kCaptionCp1251;
 const std::string kShownQuestion = "\r\nЗаполнение\r\nЗаменить? [Да/нет] ";
 const std::string kPrompt = " [Да/нет] ";
 const std::string kAgain = "Да или нет? ";
-const std::string kEndOfInput = "\x04";  // VEOF at the start of a line
+
+// The keys typed, each as the byte it sends: kCtrlC and the rest.
+#define QUESTION_KEY(name, byte) const std::string k##name(1, static_cast<char>(byte));
+#include "test/question/question_cases.def"
 
 int Count(const std::string &haystack, const std::string &needle) {
   int count = 0;
@@ -262,17 +265,17 @@ void RawModeWithFlowControlHandlingInterrupts(int tty) {
 void EraseIsCtrlH(int tty) {
   termios mode;
   tcgetattr(tty, &mode);
-  mode.c_cc[VERASE] = '\b';
+  mode.c_cc[VERASE] = kCtrlH[0];
   tcsetattr(tty, TCSANOW, &mode);
 }
 
 // Every signal whose default action ends the process, the real-time ones
 // included.
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                              SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                              SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+  std::vector<int> signals = {
+#define ENDING_SIGNAL(name, sentUnderValgrind) name,
+#include "test/question/question_cases.def"
+  };
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
   return signals;
 }
@@ -332,30 +335,6 @@ void IgnoringSignals(int) {
   for (int signal : kIgnoredSignals) ::signal(signal, SIG_IGN);
   ::signal(SIGRTMIN, SIG_IGN);
 }
-
-// Faults raised in a thread of the host other than the asking one.
-void Segfault() {
-  volatile int *volatile nowhere = nullptr;
-  *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault itself
-}
-
-void BusError() {
-  FILE *empty = tmpfile();
-  void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(empty), 0);
-  if (page != MAP_FAILED) static_cast<volatile char *>(page)[0];  // past the end of the file
-}
-
-// The fault itself, not the sanitizer's report of it.
-__attribute__((no_sanitize("integer-divide-by-zero"))) void DivisionByZero() {
-  volatile int one = 1;
-  volatile int zero = 0;
-  volatile int quotient = one / zero;  // NOLINT(clang-analyzer-core.DivideZero): the fault itself
-  (void)quotient;
-}
-
-void IllegalInstruction() { __builtin_trap(); }
-
-void Abort() { abort(); }  // puts the default action back itself, and raises again
 
 // Deeper than any thread's stack; each frame kept.
 int Recurse(int depth) {
@@ -458,19 +437,19 @@ struct Typed {
 void PrintTo(const Typed &typed, std::ostream *out) { *out << typed.name; }
 
 const Typed kTyped[] = {
-    {"TrailingCarriageReturn", "yes\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
-    {"CarriageReturnAlone", "\x16\r", Taken::kConsent},        // as Enter alone
+    {"TrailingCarriageReturn", "yes" + kCtrlV + "\r", Taken::kConsent},  // the CR itself
+    {"CarriageReturnAlone", kCtrlV + "\r", Taken::kConsent},             // as Enter alone
     {"YAlone", "y", Taken::kAsksAgain},
     {"CarriageReturnEndsTheLine", "n\r", Taken::kRefusal},
-    {"BackspaceErasesACyrillicLetter", "д\x7fyes", Taken::kConsent},  // д, Backspace, yes
+    {"BackspaceErasesACyrillicLetter", "д" + kBackspace + "yes", Taken::kConsent},
     {"LineOf63Bytes", "yes" + std::string(60, ' '), Taken::kConsent},
     {"LineOf64Bytes", "yes" + std::string(61, ' '), Taken::kAsksAgain},
     {"LongLineEndingInAWord", std::string(100, ' ') + "yes", Taken::kAsksAgain},
     {"NotUtf8", "\xFF", Taken::kAsksAgain},
     {"CutUtf8", "\xD0", Taken::kAsksAgain},
     // A quoted newline ends no answer early; what follows it is the line's.
-    {"QuotedNewline", "yes\x16\nset 9 9", Taken::kAsksAgain},
-    {"QuotedNewlineAlone", "\x16\n", Taken::kAsksAgain},
+    {"QuotedNewline", "yes" + kCtrlV + "\nset 9 9", Taken::kAsksAgain},
+    {"QuotedNewlineAlone", kCtrlV + "\n", Taken::kAsksAgain},
     // Ctrl-@ types NUL, which cuts no line short.
     {"NulBeforeNo", std::string("\0no", 3), Taken::kRefusal},
     {"NulBeforeNet", std::string("\0нет", 7), Taken::kRefusal},
@@ -486,7 +465,7 @@ TEST_P(AnswerWord, IsTakenAsWritten) {
   PtyQuestion q(Options(typed.setup));
   ASSERT_TRUE(AskedAndShown(q)) << q.screen();
   q.Type(typed.line + "\n");
-  if (q.WaitFor(kAgain)) q.Type(kEndOfInput);
+  if (q.WaitFor(kAgain)) q.Type(kCtrlD);
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   Answer expected = typed.taken == Taken::kConsent ? Answer::kYes : Answer::kNo;
@@ -500,14 +479,16 @@ INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf
 // The usual keys whatever the host made of them, and the host's own keys
 // nothing but characters. Ctrl-C and Ctrl-\ are under signals.
 const Typed kKeys[] = {
-    {"BackspaceErases", "n\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlUKillsTheLine", "no\x15yes", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlDEndsInput", "\x04", Taken::kRefusal, MovedAndDisabledKeys},
+    {"BackspaceErases", "n" + kBackspace + "yes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlUKillsTheLine", "no" + kCtrlU + "yes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlDEndsInput", kCtrlD, Taken::kRefusal, MovedAndDisabledKeys},
     {"HostsEraseIsACharacter", "yes#", Taken::kAsksAgain, MovedAndDisabledKeys},
     {"HostsKillIsACharacter", "n@yes", Taken::kAsksAgain, MovedAndDisabledKeys},
-    {"HostsEndOfLineEndsNothing", "nx\x7f\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
-    {"HostsSecondEndOfLineEndsNothing", "nz\x15yes", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlHErasesWhereTheTerminalSendsIt", "n\byes", Taken::kConsent, EraseIsCtrlH},
+    {"HostsEndOfLineEndsNothing", "nx" + kBackspace + kBackspace + "yes", Taken::kConsent,
+     MovedAndDisabledKeys},
+    {"HostsSecondEndOfLineEndsNothing", "nz" + kCtrlU + "yes", Taken::kConsent,
+     MovedAndDisabledKeys},
+    {"CtrlHErasesWhereTheTerminalSendsIt", "n" + kCtrlH + "yes", Taken::kConsent, EraseIsCtrlH},
     {"CarriageReturnTheHostIgnores", "yes\rn", Taken::kConsent, InputFlags<IGNCR>},
     {"NewlineTheHostMapsToCarriageReturn", "yes", Taken::kConsent, InputFlags<INLCR>},
     {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
@@ -545,7 +526,7 @@ TEST(TerminalQuestion, LineWithAQuotedNewlineIsTakenWhole) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
   QuestionReport report;
-  ASSERT_TRUE(AnsweredOnceShown(q, "yes\x16\nset 9 9\n", kAgain, "no\n", &report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "yes" + kCtrlV + "\nset 9 9\n", kAgain, "no\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.Unread(), 0) << "a part of the line left for the host";
 }
@@ -576,7 +557,7 @@ TEST(TerminalQuestion, LineEndedByCtrlDAsksAgainOnALineOfItsOwn) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
   QuestionReport report;
-  ASSERT_TRUE(AnsweredOnceShown(q, "yes" + kEndOfInput, kAgain, kEndOfInput, &report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "yes" + kCtrlD, kAgain, kCtrlD, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kAgain + "\r\n");
 }
@@ -591,7 +572,7 @@ TEST(TerminalQuestion, InputEndingWithoutAWordRefuses) {
     bool terminalStays;  // the host's mode can be read back after
   };
   const Case kCases[] = {
-      {"end of input", nullptr, [](PtyQuestion &q) { q.Type(kEndOfInput); }, true},
+      {"end of input", nullptr, [](PtyQuestion &q) { q.Type(kCtrlD); }, true},
       {"hang-up", IgnoringHangUps, [](PtyQuestion &q) { q.HangUp(); }, false},
   };
   for (const Case &c : kCases) {
@@ -641,7 +622,7 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     q.Ask();
     ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
     QuestionReport report;
-    ASSERT_TRUE(AnsweredOnceShown(q, "\x11", kPrompt, "yes\n", &report));  // XON
+    ASSERT_TRUE(AnsweredOnceShown(q, kCtrlQ, kPrompt, "yes\n", &report));
     EXPECT_EQ(report.answer, Answer::kYes);
   }
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
@@ -712,7 +693,7 @@ TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   EXPECT_EQ(asking.c_cc[VMIN], 1);
   EXPECT_EQ(asking.c_cc[VTIME], 0);
   QuestionReport report;
-  ASSERT_TRUE(Answered(q, "nx\x7f\x15yes\n", &report));
+  ASSERT_TRUE(Answered(q, "nx" + kBackspace + kCtrlU + "yes\n", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   // Erased as the person sees it: Backspace takes the x off the screen,
   // Ctrl-U ends the line it killed.
@@ -789,7 +770,7 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
   QuestionReport report;
-  ASSERT_TRUE(Answered(q, "\x11", &report));  // XON
+  ASSERT_TRUE(Answered(q, kCtrlQ, &report));
   EXPECT_EQ(report.answer, Answer::kCannotAsk);
   EXPECT_EQ(q.screen().find(kPrompt), std::string::npos) << q.screen();
   EXPECT_EQ(report.outstanding, 0);
@@ -889,7 +870,7 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
   QuestionReport report;
-  ASSERT_TRUE(Answered(q, "\x03", &report));
+  ASSERT_TRUE(Answered(q, kCtrlC, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");  // the host goes on on a line of its own
@@ -910,8 +891,8 @@ struct Ending {
 // The signals that end a question whatever the host does with them, reaching
 // the host's handler once the question has given everything back.
 const Ending kEndings[] = {
-    {"CtrlCWhereTheHostDisabledIt", KeysDisabledHandling<SIGINT>, "\x03", 0},
-    {"CtrlBackslashWhereTheHostDisabledIt", KeysDisabledHandling<SIGQUIT>, "\x1c", 0},
+    {"CtrlCWhereTheHostDisabledIt", KeysDisabledHandling<SIGINT>, kCtrlC, 0},
+    {"CtrlBackslashWhereTheHostDisabledIt", KeysDisabledHandling<SIGQUIT>, kCtrlBackslash, 0},
     {"HangUpSignal", KeysDisabledHandling<SIGHUP>, "", SIGHUP},
     {"TerminationRequest", KeysDisabledHandling<SIGTERM>, "", SIGTERM},
 };
@@ -938,7 +919,7 @@ TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   ASSERT_TRUE(AskedAndShown(q));
   QuestionReport report;
   ASSERT_TRUE(
-      AnsweredOnceShown(q, "\x03", kShownQuestion + "^C\r\n" + kShownQuestion, "yes\r", &report));
+      AnsweredOnceShown(q, kCtrlC, kShownQuestion + "^C\r\n" + kShownQuestion, "yes\r", &report));
   EXPECT_EQ(report.jumps, 1);
   EXPECT_EQ(report.secondAnswer, Answer::kYes);
   EXPECT_EQ(report.hostHandlerRuns, 1);
@@ -973,7 +954,7 @@ TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
     PtyQuestion q(Options(RawModeRecordingSenders));
     ASSERT_TRUE(AskedAndShown(q));
     QuestionReport report;
-    ASSERT_TRUE(Answered(q, "\x03", &report));
+    ASSERT_TRUE(Answered(q, kCtrlC, &report));
     EXPECT_EQ(report.sender, 0);
     EXPECT_EQ(report.senderCode, SI_KERNEL);
     EXPECT_TRUE(report.handlerOnTheAskingThread);
@@ -1033,24 +1014,14 @@ TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
   }
 }
 
-struct Fault {
-  const char *name;
-  void (*raise)();
-  int signal;
-};
-
-const Fault kFaults[] = {
-    {"SIGSEGV", Segfault, SIGSEGV},     {"SIGBUS", BusError, SIGBUS},
-    {"SIGFPE", DivisionByZero, SIGFPE}, {"SIGILL", IllegalInstruction, SIGILL},
-    {"abort", Abort, SIGABRT},          {"StackOverflow", StackOverflow, SIGSEGV},
-};
-
 // A fault in another thread of the host while the question waits: that
 // thread cannot wait for the asking one, and still the mode is back before
 // the process dies.
 TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
-  for (const Fault &fault : kFaults) {
-    SCOPED_TRACE(fault.name);
+  std::vector<Fault> faults(std::begin(kFaults), std::end(kFaults));
+  faults.push_back({"stack overflow", SIGSEGV, StackOverflow});  // these tests' own
+  for (const Fault &fault : faults) {
+    SCOPED_TRACE(fault.kind);
     PtyQuestion q(With(&QuestionOptions::onTrigger, fault.raise, RawModeWithDefaultActions));
     ASSERT_TRUE(AskedAndShown(q));
     ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
@@ -1073,7 +1044,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
   std::vector<int> ignored(std::begin(kIgnoredSignals), std::end(kIgnoredSignals));
   ignored.push_back(SIGRTMIN);
   const LeftOpen kCases[] = {
-      {"ignored", IgnoringSignals, {"\x03", "\x1c", "\x1a"}, ignored},
+      {"ignored", IgnoringSignals, {kCtrlC, kCtrlBackslash, kCtrlZ}, ignored},
       // SIGTTIN and SIGTTOU stop no process in a group no shell watches.
       {"harmless",
        RawModeWithDefaultActions,
@@ -1188,7 +1159,7 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
 TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
   PtyQuestion q(OnAThreadBlocking(SIGINT, RawModeWithDefaultActions));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x03");
+  q.Type(kCtrlC);
   ExpectEndedBy(SIGINT, q);
 }
 
@@ -1202,7 +1173,7 @@ void RawModeHandlingStops(int tty) {
 // Ctrl-Z, the question shown again once the host goes on, and answered yes;
 // `report` is the question's end.
 ::testing::AssertionResult AnsweredYesAfterCtrlZ(PtyQuestion &q, QuestionReport *report) {
-  return AnsweredOnceShown(q, "\x1a", kShownQuestion + "^Z" + kShownQuestion, "yes\r", report);
+  return AnsweredOnceShown(q, kCtrlZ, kShownQuestion + "^Z" + kShownQuestion, "yes\r", report);
 }
 
 // Ctrl-Z: the host's mode back for its own action (here, in a process group
@@ -1217,9 +1188,9 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     SCOPED_TRACE(stop.name);
     PtyQuestion q(Options(stop.setup));
     ASSERT_TRUE(AskedAndShown(q));
-    q.Type("\x1a");
+    q.Type(kCtrlZ);
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
-    q.Type("\x1a");  // and again: the signal is the question's again
+    q.Type(kCtrlZ);  // and again: the signal is the question's again
     ASSERT_TRUE(q.WaitFor(shownThrice)) << q.screen();
     QuestionReport report;
     ASSERT_TRUE(Answered(q, "yes\r", &report));
@@ -1294,7 +1265,7 @@ TEST(TerminalJobControl, FaultWhileStoppedLeavesTheShellsMode) {
     signal(SIGTSTP, ShellsModeThenFault);
   }));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x1a");
+  q.Type(kCtrlZ);
   QuestionReport report;
   EXPECT_FALSE(q.Finish(&report));
   EXPECT_TRUE(WIFSIGNALED(q.status()));
@@ -1393,7 +1364,7 @@ TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kProcessesTurn));  // the other one, for its turn
   QuestionReport report;
-  ASSERT_TRUE(Answered(q, "\x03", &report));
+  ASSERT_TRUE(Answered(q, kCtrlC, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.secondAnswer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");
