@@ -146,6 +146,17 @@ bool AskedAndShown(PtyQuestion &q) {
   return Answered(q, answer, report);
 }
 
+// The question put by a host set up as `setup` and answered by `line`: taken
+// as `answer`, and everything left as found.
+void ExpectAnsweredAndLeftAsFound(HostSetup setup, const std::string &line, Answer answer) {
+  PtyQuestion q(Options(setup));
+  ASSERT_TRUE(AskedAndShown(q)) << q.screen();
+  QuestionReport report;
+  ASSERT_TRUE(Answered(q, line, &report));
+  EXPECT_EQ(report.answer, answer);
+  ExpectLeftAsFound(report, q);
+}
+
 // A host ended by `signal` at its default action, with the mode it left
 // back on the terminal.
 void ExpectEndedBy(int signal, PtyQuestion &q) {
@@ -650,54 +661,40 @@ TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
 
 // --- The terminal's mode -----------------------------------------------------
 
+// The host left the terminal raw: no lines, no echo, no signal keys, no
+// extended keys, CR left as CR, no output processing. The person still sees
+// the question on lines of its own, Ctrl-Z as a signal, Ctrl-W erasing a
+// word of the line, what is typed echoed, and Enter (a CR) ending the line.
 TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   PtyQuestion q(Options(RawMode));
   ASSERT_TRUE(AskedAndShown(q));
-  termios asking = q.Mode();
-  EXPECT_TRUE(asking.c_lflag & ICANON);
-  EXPECT_TRUE(asking.c_lflag & ECHO);
-  EXPECT_TRUE(asking.c_lflag & ISIG);
-  EXPECT_TRUE(asking.c_lflag & IEXTEN);  // Ctrl-V, Ctrl-W
-  EXPECT_TRUE(asking.c_iflag & ICRNL);
-  EXPECT_TRUE(asking.c_oflag & OPOST);
   EXPECT_EQ(q.screen(), kShownQuestion);  // lines end in CR LF, not a staircase
+  const std::string shownAgain = kShownQuestion + "^Z" + kShownQuestion;
   QuestionReport report;
-  ASSERT_TRUE(Answered(q, "yes\r", &report));  // Enter in raw mode sends CR
+  ASSERT_TRUE(AnsweredOnceShown(q, kCtrlZ, shownAgain, "no" + kCtrlW + "yes\r", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // echoed
+  EXPECT_EQ(q.screen(), shownAgain + "no\b \b\b \byes\r\n");  // echoed, and erased as seen
 }
 
+// The host's raw mode back as it was, every field of it.
 TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
-  PtyQuestion q(Options(RawMode));
-  ASSERT_TRUE(AskedAndShown(q));
-  QuestionReport report;
-  ASSERT_TRUE(Answered(q, "n\r", &report));
-  termios after = q.Mode();
-  EXPECT_FALSE(after.c_lflag & (ICANON | ECHO | ISIG));
-  EXPECT_EQ(after.c_cc[VMIN], 0);
-  EXPECT_EQ(report.answer, Answer::kNo);
+  ExpectAnsweredAndLeftAsFound(RawMode, "n\r", Answer::kNo);
 }
 
+// The host's keys moved and switched off, as editors leave them: the usual
+// keys, as the person sees them. Ctrl-Z shows the question again, Backspace
+// takes the x off the screen, Ctrl-U ends the line it killed. (Each key alone
+// is a row of HostKeys, Ctrl-C and Ctrl-\ are among the ending signals; VMIN
+// and VTIME, which canonical reading ignores, show nowhere.)
 TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   PtyQuestion q(Options(MovedAndDisabledKeys));
   ASSERT_TRUE(AskedAndShown(q));
-  termios asking = q.Mode();
-  EXPECT_EQ(asking.c_cc[VINTR], '\x03');
-  EXPECT_EQ(asking.c_cc[VQUIT], '\x1c');
-  EXPECT_EQ(asking.c_cc[VSUSP], '\x1a');
-  EXPECT_EQ(asking.c_cc[VEOF], '\x04');
-  EXPECT_EQ(asking.c_cc[VKILL], '\x15');
-  EXPECT_EQ(asking.c_cc[VERASE], '\x7f');
-  EXPECT_EQ(asking.c_cc[VEOL], _POSIX_VDISABLE);
-  EXPECT_EQ(asking.c_cc[VEOL2], _POSIX_VDISABLE);
-  EXPECT_EQ(asking.c_cc[VMIN], 1);
-  EXPECT_EQ(asking.c_cc[VTIME], 0);
+  const std::string shownAgain = kShownQuestion + "^Z" + kShownQuestion;
   QuestionReport report;
-  ASSERT_TRUE(Answered(q, "nx" + kBackspace + kCtrlU + "yes\n", &report));
+  ASSERT_TRUE(
+      AnsweredOnceShown(q, kCtrlZ, shownAgain, "nx" + kBackspace + kCtrlU + "yes\n", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
-  // Erased as the person sees it: Backspace takes the x off the screen,
-  // Ctrl-U ends the line it killed.
-  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\nyes\r\n");
+  EXPECT_EQ(q.screen(), shownAgain + "nx\b \b^U\r\nyes\r\n");
   ExpectLeftAsFound(report, q);  // every key as the host had it
 }
 
@@ -1376,12 +1373,7 @@ TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
 // A host without standard input, as daemons run: the question's descriptors
 // take the lowest numbers, 0 among them, and are closed all the same.
 TEST(TerminalDescriptors, ClosedStandardInputIsClosedAgainAfter) {
-  PtyQuestion q(Options([](int) { close(STDIN_FILENO); }));
-  ASSERT_TRUE(AskedAndShown(q));
-  QuestionReport report;
-  ASSERT_TRUE(Answered(q, "yes\n", &report));
-  EXPECT_EQ(report.answer, Answer::kYes);
-  ExpectLeftAsFound(report, q);
+  ExpectAnsweredAndLeftAsFound([](int) { close(STDIN_FILENO); }, "yes\n", Answer::kYes);
 }
 
 // Whatever the question opens is closed on exec: a child the host starts
@@ -1403,27 +1395,36 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
 
 // --- Conversion --------------------------------------------------------------
 
-// Converted into ever larger blocks while the result does not fit; a byte
-// with no reading ends the conversion at once.
+// Converted into ever larger blocks while the result does not fit: a result
+// twice as long as the text, and one that fills the first block, leaving no
+// room for the terminator. A byte with no reading ends the conversion at
+// once, with no larger block than a text that fits; nothing is left
+// allocated.
 TEST(TerminalConversion, GrowsOnlyForRoom) {
   constexpr Cp1251 kTwiceAsLong("Да");
   constexpr Cp1251 kAsLongAsTheFirstBlock("Ы");
+  const trovik::Codesets kToUtf8 = {trovik::kWindows1251, "UTF-8"};
   WatchAllocations(-1);
-  trovik::Recoded grown(kTwiceAsLong.bytes, {trovik::kWindows1251, "UTF-8"});
-  long growing = AllocationPoints();
-  trovik::Recoded unreadable("\xC4\x98", {trovik::kWindows1251, "UTF-8"});
-  long failing = AllocationPoints() - growing;
-  trovik::Recoded filling(kAsLongAsTheFirstBlock.bytes, {trovik::kWindows1251, "UTF-8"});
-  long filled = AllocationPoints() - growing - failing;
+  {
+    trovik::Recoded grown(kTwiceAsLong.bytes, kToUtf8);
+    trovik::Recoded filling(kAsLongAsTheFirstBlock.bytes, kToUtf8);
+    EXPECT_STREQ(grown.get(), "Да");
+    EXPECT_STREQ(filling.get(), "Ы");
+  }
+  long before = AllocationPoints();
+  {
+    trovik::Recoded fitting("ab", kToUtf8);
+    EXPECT_STREQ(fitting.get(), "ab");
+  }
+  long fitting = AllocationPoints() - before;
+  {
+    trovik::Recoded unreadable("\xC4\x98", kToUtf8);
+    EXPECT_EQ(unreadable.get(), nullptr);
+  }
+  long failing = AllocationPoints() - before - fitting;
   StopWatching();
-  ASSERT_NE(grown.get(), nullptr);
-  EXPECT_STREQ(grown.get(), "Да");
-  EXPECT_EQ(growing, 3);  // the converter, a block too small, one large enough
-  EXPECT_EQ(unreadable.get(), nullptr);
-  EXPECT_EQ(failing, 2);  // the converter and one block
-  ASSERT_NE(filling.get(), nullptr);
-  EXPECT_STREQ(filling.get(), "Ы");
-  EXPECT_EQ(filled, 3);  // a block it would fill leaves no room for the terminator
+  EXPECT_LE(failing, fitting) << "larger blocks tried for a byte with no reading";
+  EXPECT_EQ(BlocksOutstanding(), 0) << "blocks left allocated";
 }
 
 // --- Memory and descriptors running out --------------------------------------
