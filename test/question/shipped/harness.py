@@ -25,7 +25,6 @@ TEXT = "Ключ уже существует, заменить значение?
 PROMPT = " [Да/нет] ".encode()
 QUESTION = TEXT + PROMPT  # the line the terminal question ends with
 ASK_AGAIN = "Да или нет? ".encode()
-EOF_KEY = b"\x04"  # VEOF at the start of a line: the terminal reports end of input
 
 CONSENTED = "value 2"  # the host's report when the replacement was made
 REFUSED = "value 1"

@@ -70,8 +70,9 @@
 //                     do; the host then reports whether its thread can be
 //                     cancelled again and whether (with --raw) its mode is
 //                     back, and stores 7 = 3, which asks again
-//   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
-//                     ill) or calls abort()
+//   --fault-on-sigusr2=KIND  on SIGUSR2 another thread raises the fault of that
+//                     kind (test/question/question_cases.def: segv, bus, fpe,
+//                     ill, abort)
 //   --then-ask-again  with --cancel-asking-thread, the host then stores 7 = 3,
 //                     which asks again
 //   With --jump-on-sigint and --cancel-asking-thread the host reports whether
@@ -79,6 +80,9 @@
 
 #include <Trovik.h>
 
+// Relative to this file: the tests also build it with no include path but
+// the library's.
+#include "../faults.h"
 #include "dialog_reports.h"
 #include "test/question/same_mode.h"
 
@@ -95,7 +99,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stddef.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -233,23 +236,8 @@ void WaitForUsr2() {
 
 void Fault(const std::string &kind) {
   WaitForUsr2();
-  if (kind == "segv") {
-    volatile int *volatile nowhere = nullptr;
-    *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault itself
-  } else if (kind == "bus") {
-    FILE *empty = std::tmpfile();
-    void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(empty), 0);
-    if (page == MAP_FAILED) std::abort();
-    static_cast<volatile char *>(page)[0];  // past the end of the file
-  } else if (kind == "fpe") {
-    volatile int one = 1;
-    volatile int zero = 0;
-    volatile int quotient = one / zero;  // NOLINT(clang-analyzer-core.DivideZero): the fault
-    (void)quotient;
-  } else if (kind == "ill") {
-    __builtin_trap();
-  } else if (kind == "abort") {
-    std::abort();
+  for (const trovik::test::question::Fault &fault : trovik::test::question::kFaults) {
+    if (kind == fault.kind) fault.raise();
   }
   Report("no fault\n");
 }
