@@ -268,10 +268,12 @@ class Dialog(DialogTest):
     def test_question_that_looks_like_options(self):
         # The caption and the text are never taken for GTK's options: one
         # that names a dead display still has the dialog shown on ours.
-        question = (b"--display=" + self.enter(DeadX11Display()).name.encode(), TEXT)
+        caption = "--display=" + self.enter(DeadX11Display()).name
         with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), self.environment(),
-                           question) as program:
+                           (caption.encode(), TEXT)) as program:
             list(program.reports(b"S"))
+            self.assertEqual(len(self.xvfb.viewable_windows_named(caption)), 1,
+                             "the dialog titled with the caption is not on the test's display")
 
     def test_program_refuses_what_the_library_never_passes(self):
         # Not exactly a caption and a text, both UTF-8: the program ends at
