@@ -44,7 +44,7 @@ struct Fault {
 
 inline constexpr Fault kFaults[] = {
 #define QUESTION_FAULT(kind, signal, raise) {#kind, signal, raise},
-#include "question_cases.def"  // by its own path, as host.cpp includes this file
+#include "test/question/question_cases.def"
 };
 
 }  // namespace trovik::test::question

@@ -80,10 +80,8 @@
 
 #include <Trovik.h>
 
-// Relative to this file: the tests also build it with no include path but
-// the library's.
-#include "../faults.h"
 #include "dialog_reports.h"
+#include "test/question/faults.h"
 #include "test/question/same_mode.h"
 
 #include <dirent.h>
