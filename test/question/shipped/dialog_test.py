@@ -542,8 +542,12 @@ class DialogInRealHosts(DialogTest):
         # thread that asked: one consents, the other refuses.
         with self.shown_dialog(["--ask-on-a-thread"]) as (host, first):
             second = self.xvfb.viewable_window(TITLE, host, besides=[first])
-            press("Return")(self.xvfb, first, host)
-            press("Escape")(self.xvfb, second, host)
+            for window, key in ((first, "Return"), (second, "Escape")):
+                # The two lie one over the other, and the one below holds its
+                # answers while covered: each is brought up first, as a
+                # person would.
+                self.xvfb.run("xdotool", "windowraise", window)
+                press(key)(self.xvfb, window, host)
             output = host.finish()
             own = CONSENTED if CONSENTED in output else REFUSED
             self.assert_host_ended_with(host, own)
