@@ -62,6 +62,16 @@ TROVIK_INLINE int FindInFew(const WordRange &range, const typename Isa::Probe &p
   return FindPlain(WordRange{words, count, at}, value);
 }
 
+// The equal words among 64, as two masks of 32.
+template <class Isa>
+using MaskOf64 = MaskPair<decltype(Isa::Match(nullptr, typename Isa::Probe(0u), Words<32>()))>;
+
+template <class Isa>
+TROVIK_INLINE MaskOf64<Isa> Match64(const unsigned *words, const typename Isa::Probe &probe) {
+  static_assert(MaskOf64<Isa>::kSize == 64, "a step is its 64 words");
+  return {Isa::Match(words, probe, Words<32>()), Isa::Match(words + 32, probe, Words<32>())};
+}
+
 // The search after the first eight words, at least one word left: 64 words
 // a step, then what is left of them, under 64 words, by groups of 32 and 16
 // and the array's last sixteen (or eight) once, leaving out the words
@@ -81,6 +91,16 @@ TROVIK_INLINE int FindInFew(const WordRange &range, const typename Isa::Probe &p
 // and Clang at -O2, -O3 and -Os and the 64-bit DLL, with nothing in the code
 // to tell them apart. At 64 words a step, the compares set the pace and the
 // builds stay within about a tenth of each other (docs/performance.md).
+//
+// The loop is written in the shape every compiler keeps at every level: its
+// test at the foot, a found key leaving by `break`, and a guard unlike that
+// test. GCC at -Os copies no loop header, so a `for` loop kept its test at
+// the head with a jump back from the foot, and it laid the `return` of a
+// found key in the loop's path, branching around it: two taken branches a
+// step instead of one, and 6 to 11 % more time for the last of 512 keys. A
+// guard of `step != stop` it merged with the foot's own test, back into the
+// same shape. Written so, GCC and Clang at -O2, -O3 and -Os take one taken
+// branch a step, the loop's only other branch the rarely taken one out.
 template <class Isa>
 TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(WordRange range, unsigned value) {
   const typename Isa::Probe probe(value);
@@ -89,12 +109,14 @@ TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(WordRange range, unsigned val
   int at = range.from;
   const unsigned *step = words + at;
   const unsigned *stop = step + ((count - at) & ~63);
-  for (; step != stop; step += 64) {
-    auto low = Isa::Match(step, probe, Words<32>());
-    auto high = Isa::Match(step + 32, probe, Words<32>());
-    MaskPair<decltype(low)> equal{low, high};
-    static_assert(decltype(equal)::kSize == 64, "a step is its 64 words");
-    if (__builtin_expect(equal.any(), 0)) return static_cast<int>(step - words) + equal.First();
+  if (count - at >= 64) {
+    MaskOf64<Isa> equal;
+    do {
+      equal = Match64<Isa>(step, probe);
+      if (equal.any()) break;
+      step += 64;
+    } while (step != stop);
+    if (equal.any()) return static_cast<int>(step - words) + equal.First();
   }
   at = static_cast<int>(stop - words);
   if (count - at >= 32) {
