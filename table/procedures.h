@@ -26,11 +26,15 @@ struct CTrovik::Procedures {
   static void Insert(CTrovik &table, typename trovik::Arg<Key>::Type key,
                      typename trovik::Arg<Value>::Type value);
 
-  // GetValue and GetType (lookup.cpp).
+  // GetValue and GetType (lookup.cpp), the integer-valued store searched
+  // from position `from` on: the positions before it are known not to hold
+  // the key. The same for an integer key after the first group, out of line.
   template <class Key>
-  static void *Lookup(CTrovik &table, typename trovik::Arg<Key>::Type key);
+  static void *Lookup(CTrovik &table, typename trovik::Arg<Key>::Type key, int from);
   template <class Key>
-  static unsigned char TypeOf(CTrovik &table, typename trovik::Arg<Key>::Type key);
+  static unsigned char TypeOf(CTrovik &table, typename trovik::Arg<Key>::Type key, int from);
+  static void *LookupAfterFirstGroup(CTrovik &table, int key);
+  static unsigned char TypeOfAfterFirstGroup(CTrovik &table, int key);
 
   // DelKey (remove.cpp).
   template <class Key>

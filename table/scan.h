@@ -135,20 +135,38 @@ TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(WordRange range, unsigned val
   return FindInLast<Isa, 8>(WordRange{words, count, at}, probe);
 }
 
-// The same search with the vector compares of `Isa`. The first eight words
-// on their own, in line: a store of up to eight keys, most tables, costs one
-// compare, no loop and no call.
+// A search's first group: the first kFirstGroup words from `from`, or all
+// of them when there are fewer. It is compared first, in line and with no
+// call. FirstGroupEnd: the position after it in an array of `count`.
+const int kFirstGroup = 8;
+TROVIK_INLINE int FirstGroupEnd(int count, int from) {
+  return count - from < kFirstGroup ? count : from + kFirstGroup;
+}
+
+// The first equal word of the first group, or -1, with the vector compares
+// of `Isa`. A group of eight first and the fewer words after it: compilers
+// keep that order, and the group a lookup of eight or more keys starts with
+// then falls through to its answer at every level.
+template <class Isa>
+TROVIK_INLINE int FindInFirstGroup(const WordRange &range, unsigned value) {
+  const typename Isa::Probe probe(value);
+  int at = range.from;
+  if (__builtin_expect(range.count - at >= kFirstGroup, 1)) {
+    auto first = Isa::Match(range.words + at, probe, Words<kFirstGroup>());
+    return first.any() ? at + first.First() : -1;
+  }
+  return FindInFew<Isa>(range, probe, value);
+}
+
+// The same search as FindPlain with the vector compares of `Isa`. The first
+// group on its own, in line: a store of up to eight keys, most tables, costs
+// one compare, no loop and no call.
 template <class Isa>
 TROVIK_INLINE int FindVector(const WordRange &range, unsigned value) {
-  const typename Isa::Probe probe(value);
-  const unsigned *words = range.words;
-  int count = range.count;
-  int at = range.from;
-  if (count - at < 8) return FindInFew<Isa>(range, probe, value);
-  auto first = Isa::Match(words + at, probe, Words<8>());
-  if (first.any()) return at + first.First();
-  if (count - at == 8) return -1;
-  return FindInBulk<Isa>(WordRange{words, count, at + 8}, value);
+  int at = FindInFirstGroup<Isa>(range, value);
+  int end = FirstGroupEnd(range.count, range.from);
+  if (at >= 0 || end == range.count) return at;
+  return FindInBulk<Isa>(WordRange{range.words, range.count, end}, value);
 }
 
 // What the stores use: the vector scan where there is one.
@@ -160,24 +178,44 @@ TROVIK_INLINE int FindWord(const WordRange &range, unsigned value) {
 #endif
 }
 
+// The first group only, for a caller that goes on from its end itself.
+TROVIK_INLINE int FindWordInFirstGroup(const WordRange &range, unsigned value) {
+#if defined(TROVIK_VECTOR_ISA)
+  return FindInFirstGroup<TROVIK_VECTOR_ISA>(range, value);
+#else
+  return FindPlain(WordRange{range.words, FirstGroupEnd(range.count, range.from), range.from},
+                   value);
+#endif
+}
+
 // An int and the unsigned of its bits are equal exactly when the ints are,
 // and may be read through each other's type.
-TROVIK_INLINE int Scan(const int *keys, int count, const Probe<int> &probe) {
-  return FindWord(WordRange{reinterpret_cast<const unsigned *>(keys), count, 0},
-                  static_cast<unsigned>(probe.key));
+TROVIK_INLINE WordRange WordsOf(const int *keys, int count, int from) {
+  return WordRange{reinterpret_cast<const unsigned *>(keys), count, from};
+}
+
+// The first position from `from` on that holds the key, or -1.
+// REQUIRES: 0 <= from <= count.
+TROVIK_INLINE int Scan(const int *keys, int count, int from, const Probe<int> &probe) {
+  return FindWord(WordsOf(keys, count, from), static_cast<unsigned>(probe.key));
 }
 
 // Strings by their fingerprints first, with the same word scan; the bytes
 // only of a key whose fingerprint is the probe's, and on to the next such
 // key when they differ.
-TROVIK_INLINE int Scan(char *const *keys, int count, const Probe<char *> &probe) {
+TROVIK_INLINE int Scan(char *const *keys, int count, int from, const Probe<char *> &probe) {
   const unsigned *fingerprints = FingerprintsOf(keys, count);
   unsigned wanted = probe.fingerprint;
-  for (int at = FindWord(WordRange{fingerprints, count, 0}, wanted); at >= 0;
+  for (int at = FindWord(WordRange{fingerprints, count, from}, wanted); at >= 0;
        at = FindWord(WordRange{fingerprints, count, at + 1}, wanted)) {
     if (StringsEqual(keys[at], probe.key)) return at;
   }
   return -1;
+}
+
+// The integer keys' first group only: the position of the key in it, or -1.
+TROVIK_INLINE int ScanFirstGroup(const int *keys, int count, const Probe<int> &probe) {
+  return FindWordInFirstGroup(WordsOf(keys, count, 0), static_cast<unsigned>(probe.key));
 }
 
 }  // namespace trovik

@@ -3,7 +3,8 @@
 // over the same cases: every position and every tail length an array of up
 // to 136 words has (the first group of eight, two steps of 64 and every
 // rest after one), scans that start part way, the first of equal words, and
-// the extreme values. Then the string scan over a string store's key block:
+// the extreme values; the first group on its own, as an integer key's
+// members search it. Then the string scan over a string store's key block:
 // fingerprints first, the bytes deciding.
 
 #include <gtest/gtest.h>
@@ -114,6 +115,23 @@ TEST_P(ScanTest, ExtremeValuesMatchOnlyThemselves) {
   }
 }
 
+// The first group alone, which an integer key's members search in line
+// before they go on from its end: a word found exactly when it lies in the
+// group, from every start.
+TEST(FirstGroupTest, FindsAWordOnlyInTheFirstGroup) {
+  for (int count = 1; count <= kLongest; ++count) {
+    for (int at = 0; at < count; ++at) {
+      std::vector<unsigned> words = Words(count);
+      words[static_cast<size_t>(at)] = 7;
+      for (int from = 0; from <= count; ++from) {
+        EXPECT_EQ(FindWordInFirstGroup(WordRange{words.data(), count, from}, 7),
+                  from <= at && at < from + 8 ? at : -1)
+            << "count " << count << " at " << at << " from " << from;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Every, ScanTest, ::testing::ValuesIn(kScanners),
                          [](const ::testing::TestParamInfo<Scanner> &info) {
                            return std::string(info.param.name);
@@ -138,7 +156,7 @@ class KeyBlock {
   KeyBlock &operator=(const KeyBlock &) = delete;
 
   int Find(const std::string &key) const {
-    return Scan(block_, count_, Probe<char *>(key.c_str()));
+    return Scan(block_, count_, 0, Probe<char *>(key.c_str()));
   }
 
  private:
