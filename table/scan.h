@@ -107,6 +107,19 @@ TROVIK_NOINLINE TROVIK_LINE_ALIGNED int FindInBulk(WordRange range, unsigned val
   const unsigned *words = range.words;
   int count = range.count;
   int at = range.from;
+  // Loads from a 16-byte boundary on, wherever the heap put the array: the
+  // 32-bit Windows heap aligns blocks to 8 bytes, and an array 8 bytes past
+  // a boundary had every fourth load of the loop cross a cache line, which
+  // cost a tenth more for the last of 512 keys. So the words from the
+  // boundary before `at` first, those before `at` left out; at least eight
+  // words lie before `at`.
+  int past = static_cast<int>(reinterpret_cast<Size>(words + at) % 16 / sizeof(unsigned));
+  if (past != 0 && count - at >= 4) {
+    int boundary = at - past;
+    auto equal = Isa::Match(words + boundary, probe, Words<4>()).After(past);
+    if (equal.any()) return boundary + equal.First();
+    at = boundary + 4;
+  }
   const unsigned *step = words + at;
   const unsigned *stop = step + ((count - at) & ~63);
   if (count - at >= 64) {

@@ -132,6 +132,21 @@ TEST(FirstGroupTest, FindsAWordOnlyInTheFirstGroup) {
   }
 }
 
+#if defined(TROVIK_VECTOR_ISA)
+// The scan after the first group starts its loads at a 16-byte boundary,
+// comparing words before its start again: those must not count, though
+// every word is equal. From each start, so every distance from a boundary.
+TEST(BulkTest, LeavesOutTheWordsBeforeItsStart) {
+  for (int count = 9; count <= kLongest; ++count) {
+    std::vector<unsigned> words(static_cast<size_t>(count), 7);
+    for (int from = 8; from < count; ++from) {
+      EXPECT_EQ(FindInBulk<TROVIK_VECTOR_ISA>(WordRange{words.data(), count, from}, 7), from)
+          << "count " << count << " from " << from;
+    }
+  }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Every, ScanTest, ::testing::ValuesIn(kScanners),
                          [](const ::testing::TestParamInfo<Scanner> &info) {
                            return std::string(info.param.name);
