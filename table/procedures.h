@@ -26,13 +26,13 @@ struct CTrovik::Procedures {
   static void Insert(CTrovik &table, typename trovik::Arg<Key>::Type key,
                      typename trovik::Arg<Value>::Type value);
 
-  // GetValue and GetType (lookup.cpp), the integer-valued store searched
-  // from position `from` on: the positions before it are known not to hold
-  // the key. The same for an integer key after the first group, out of line.
-  template <class Key>
-  static void *Lookup(CTrovik &table, typename trovik::Arg<Key>::Type key, int from);
-  template <class Key>
-  static unsigned char TypeOf(CTrovik &table, typename trovik::Arg<Key>::Type key, int from);
+  // GetValue and GetType (lookup.cpp), the integer-valued store searched as
+  // `Search` says; the same for an integer key after the first group, out
+  // of line.
+  template <class Key, class Search>
+  static void *Lookup(CTrovik &table, typename trovik::Arg<Key>::Type key);
+  template <class Key, class Search>
+  static unsigned char TypeOf(CTrovik &table, typename trovik::Arg<Key>::Type key);
   static void *LookupAfterFirstGroup(CTrovik &table, int key);
   static unsigned char TypeOfAfterFirstGroup(CTrovik &table, int key);
 

@@ -171,15 +171,21 @@ TROVIK_INLINE int FindInFirstGroup(const WordRange &range, unsigned value) {
   return FindInFew<Isa>(range, probe, value);
 }
 
+// The first equal word after the first group, or -1.
+template <class Isa>
+TROVIK_INLINE int FindAfterFirstGroup(const WordRange &range, unsigned value) {
+  int end = FirstGroupEnd(range.count, range.from);
+  if (end == range.count) return -1;
+  return FindInBulk<Isa>(WordRange{range.words, range.count, end}, value);
+}
+
 // The same search as FindPlain with the vector compares of `Isa`. The first
 // group on its own, in line: a store of up to eight keys, most tables, costs
 // one compare, no loop and no call.
 template <class Isa>
 TROVIK_INLINE int FindVector(const WordRange &range, unsigned value) {
   int at = FindInFirstGroup<Isa>(range, value);
-  int end = FirstGroupEnd(range.count, range.from);
-  if (at >= 0 || end == range.count) return at;
-  return FindInBulk<Isa>(WordRange{range.words, range.count, end}, value);
+  return at >= 0 ? at : FindAfterFirstGroup<Isa>(range, value);
 }
 
 // What the stores use: the vector scan where there is one.
@@ -191,12 +197,21 @@ TROVIK_INLINE int FindWord(const WordRange &range, unsigned value) {
 #endif
 }
 
-// The first group only, for a caller that goes on from its end itself.
+// The same search in two parts, for a caller that does something between
+// them: the first group, and what comes after it.
 TROVIK_INLINE int FindWordInFirstGroup(const WordRange &range, unsigned value) {
 #if defined(TROVIK_VECTOR_ISA)
   return FindInFirstGroup<TROVIK_VECTOR_ISA>(range, value);
 #else
   return FindPlain(WordRange{range.words, FirstGroupEnd(range.count, range.from), range.from},
+                   value);
+#endif
+}
+TROVIK_INLINE int FindWordAfterFirstGroup(const WordRange &range, unsigned value) {
+#if defined(TROVIK_VECTOR_ISA)
+  return FindAfterFirstGroup<TROVIK_VECTOR_ISA>(range, value);
+#else
+  return FindPlain(WordRange{range.words, range.count, FirstGroupEnd(range.count, range.from)},
                    value);
 #endif
 }
@@ -207,28 +222,29 @@ TROVIK_INLINE WordRange WordsOf(const int *keys, int count, int from) {
   return WordRange{reinterpret_cast<const unsigned *>(keys), count, from};
 }
 
-// The first position from `from` on that holds the key, or -1.
-// REQUIRES: 0 <= from <= count.
-TROVIK_INLINE int Scan(const int *keys, int count, int from, const Probe<int> &probe) {
-  return FindWord(WordsOf(keys, count, from), static_cast<unsigned>(probe.key));
+TROVIK_INLINE int Scan(const int *keys, int count, const Probe<int> &probe) {
+  return FindWord(WordsOf(keys, count, 0), static_cast<unsigned>(probe.key));
 }
 
 // Strings by their fingerprints first, with the same word scan; the bytes
 // only of a key whose fingerprint is the probe's, and on to the next such
 // key when they differ.
-TROVIK_INLINE int Scan(char *const *keys, int count, int from, const Probe<char *> &probe) {
+TROVIK_INLINE int Scan(char *const *keys, int count, const Probe<char *> &probe) {
   const unsigned *fingerprints = FingerprintsOf(keys, count);
   unsigned wanted = probe.fingerprint;
-  for (int at = FindWord(WordRange{fingerprints, count, from}, wanted); at >= 0;
+  for (int at = FindWord(WordRange{fingerprints, count, 0}, wanted); at >= 0;
        at = FindWord(WordRange{fingerprints, count, at + 1}, wanted)) {
     if (StringsEqual(keys[at], probe.key)) return at;
   }
   return -1;
 }
 
-// The integer keys' first group only: the position of the key in it, or -1.
+// The integer keys' search in the same two parts.
 TROVIK_INLINE int ScanFirstGroup(const int *keys, int count, const Probe<int> &probe) {
   return FindWordInFirstGroup(WordsOf(keys, count, 0), static_cast<unsigned>(probe.key));
+}
+TROVIK_INLINE int ScanAfterFirstGroup(const int *keys, int count, const Probe<int> &probe) {
+  return FindWordAfterFirstGroup(WordsOf(keys, count, 0), static_cast<unsigned>(probe.key));
 }
 
 }  // namespace trovik

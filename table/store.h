@@ -39,20 +39,17 @@ class Store {
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
 
-  // The position of the key, or -1; FindFrom looks from position `from` on.
-  // REQUIRES (FindFrom): 0 <= from <= count.
-  TROVIK_INLINE int Find(const Probe<Key> &key) const { return FindFrom(key, 0); }
-  TROVIK_INLINE int FindFrom(const Probe<Key> &key, int from) const {
-    return Scan(keys, count, from, key);
-  }
+  // The position of the key, or -1.
+  TROVIK_INLINE int Find(const Probe<Key> &key) const { return Scan(keys, count, key); }
 
-  // The position of the key among the first group of positions (table/
-  // scan.h), or -1, in line with no call; the search goes on from
-  // FirstGroupEnd(). Integer keys.
+  // The same in two parts, for integer keys: the first group of positions
+  // (table/scan.h), in line with no call, and the positions after it.
   TROVIK_INLINE int FindInFirstGroup(const Probe<Key> &key) const {
     return ScanFirstGroup(keys, count, key);
   }
-  TROVIK_INLINE int FirstGroupEnd() const { return trovik::FirstGroupEnd(count, 0); }
+  TROVIK_INLINE int FindAfterFirstGroup(const Probe<Key> &key) const {
+    return ScanAfterFirstGroup(keys, count, key);
+  }
 
   // Whether the key is at `position`; -1 is no position.
   TROVIK_INLINE bool Holds(int position, const Probe<Key> &key) const {

@@ -115,17 +115,20 @@ TEST_P(ScanTest, ExtremeValuesMatchOnlyThemselves) {
   }
 }
 
-// The first group alone, which an integer key's members search in line
-// before they go on from its end: a word found exactly when it lies in the
-// group, from every start.
-TEST(FirstGroupTest, FindsAWordOnlyInTheFirstGroup) {
+// The search in two parts, as an integer key's members make it: the first
+// group in line, then the rest. A word is found by exactly one of them, by
+// the first when it lies in the group, from every start.
+TEST(FirstGroupTest, FirstGroupAndRestFindAWordBetweenThem) {
   for (int count = 1; count <= kLongest; ++count) {
     for (int at = 0; at < count; ++at) {
       std::vector<unsigned> words = Words(count);
       words[static_cast<size_t>(at)] = 7;
       for (int from = 0; from <= count; ++from) {
-        EXPECT_EQ(FindWordInFirstGroup(WordRange{words.data(), count, from}, 7),
-                  from <= at && at < from + 8 ? at : -1)
+        const WordRange range{words.data(), count, from};
+        bool inGroup = from <= at && at < from + 8;
+        EXPECT_EQ(FindWordInFirstGroup(range, 7), inGroup ? at : -1)
+            << "count " << count << " at " << at << " from " << from;
+        EXPECT_EQ(FindWordAfterFirstGroup(range, 7), at >= from + 8 ? at : -1)
             << "count " << count << " at " << at << " from " << from;
       }
     }
@@ -171,7 +174,7 @@ class KeyBlock {
   KeyBlock &operator=(const KeyBlock &) = delete;
 
   int Find(const std::string &key) const {
-    return Scan(block_, count_, 0, Probe<char *>(key.c_str()));
+    return Scan(block_, count_, Probe<char *>(key.c_str()));
   }
 
  private:
