@@ -157,9 +157,10 @@ TROVIK_INLINE int FirstGroupEnd(int count, int from) {
 }
 
 // The first equal word of the first group, or -1, with the vector compares
-// of `Isa`. A group of eight first and the fewer words after it: compilers
-// keep that order, and the group a lookup of eight or more keys starts with
-// then falls through to its answer at every level.
+// of `Isa`. A whole group first, and expected: a lookup among eight keys or
+// more then runs straight from the loads to its answer (GCC at -Os still
+// jumps once, to a return it shares), where the fewer words came first and
+// were the fall-through of every build.
 template <class Isa>
 TROVIK_INLINE int FindInFirstGroup(const WordRange &range, unsigned value) {
   const typename Isa::Probe probe(value);
