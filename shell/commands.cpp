@@ -1,3 +1,6 @@
+// The shell's commands as one table of names, argument counts, usages and
+// handlers, so that dispatch and usage errors come from the same rows.
+
 #include "shell/commands.h"
 
 #include <vector>

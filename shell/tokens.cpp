@@ -1,3 +1,6 @@
+// The shell's tokens: a line split at blanks, quoted strings unescaped, and
+// strings quoted back for replies so that any reply can be typed again.
+
 #include "shell/tokens.h"
 
 #include <cerrno>

@@ -26,11 +26,15 @@ struct CTrovik::Procedures {
   static void Insert(CTrovik &table, typename trovik::Arg<Key>::Type key,
                      typename trovik::Arg<Value>::Type value);
 
-  // GetValue and GetType (lookup.cpp).
-  template <class Key>
+  // GetValue and GetType (lookup.cpp), the integer-valued store searched as
+  // `Search` says; the same for an integer key after the first group, out
+  // of line.
+  template <class Key, class Search>
   static void *Lookup(CTrovik &table, typename trovik::Arg<Key>::Type key);
-  template <class Key>
+  template <class Key, class Search>
   static unsigned char TypeOf(CTrovik &table, typename trovik::Arg<Key>::Type key);
+  static void *LookupAfterFirstGroup(CTrovik &table, int key);
+  static unsigned char TypeOfAfterFirstGroup(CTrovik &table, int key);
 
   // DelKey (remove.cpp).
   template <class Key>

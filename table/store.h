@@ -42,6 +42,15 @@ class Store {
   // The position of the key, or -1.
   TROVIK_INLINE int Find(const Probe<Key> &key) const { return Scan(keys, count, key); }
 
+  // The same in two parts, for integer keys: the first group of positions
+  // (table/scan.h), in line with no call, and the positions after it.
+  TROVIK_INLINE int FindInFirstGroup(const Probe<Key> &key) const {
+    return ScanFirstGroup(keys, count, key);
+  }
+  TROVIK_INLINE int FindAfterFirstGroup(const Probe<Key> &key) const {
+    return ScanAfterFirstGroup(keys, count, key);
+  }
+
   // Whether the key is at `position`; -1 is no position.
   TROVIK_INLINE bool Holds(int position, const Probe<Key> &key) const {
     return position >= 0 && position < count && SameKey(keys[position], key);

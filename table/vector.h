@@ -46,6 +46,8 @@ class BitMask {
 
   static constexpr int kSize = kWords;
 
+  // No word equal.
+  TROVIK_INLINE BitMask() : bits_(0) {}
   TROVIK_INLINE explicit BitMask(Bits bits) : bits_(bits) {}
   TROVIK_INLINE Bits bits() const { return bits_; }
   TROVIK_INLINE bool any() const { return bits_ != 0; }

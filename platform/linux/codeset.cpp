@@ -1,6 +1,6 @@
-// Text between codesets through the C library's iconv: the table's
-// Windows-1251 into what the question is shown in, and what the person types
-// into UTF-8.
+// codeset.h over iconv: a conversion from the initial shift state to its
+// end, into a block grown until the whole text fits, so that no text is ever
+// shown cut short.
 
 #include <errno.h>
 #include <stdint.h>

@@ -1,11 +1,8 @@
-// The question as a desktop dialog, put by trovik-dialog, a program shipped
-// with the library and started for each question, as ssh-askpass serves ssh.
-// Nothing of the host runs outside it: the program is started with
-// posix_spawn (no copy of the host's threads, locks or exit handlers), with
-// default signal dispositions, an empty signal mask, /dev/null as its
-// standard streams and no descriptor of the host's but its end of the answer
-// pipe. The answer comes through that pipe, never from an exit status, which
-// a host that reaps or ignores children would take from us.
+// AskOnDesktop: the question as a desktop dialog, put by trovik-dialog, a
+// program shipped with the library and started for each question, as
+// ssh-askpass serves ssh, so that no toolkit runs inside the host. This file
+// starts it, reads its reports (dialog/protocol.h) and ends it. What a host
+// can rely on meanwhile is the README's; how it is done, docs/architecture.md.
 
 #include <errno.h>
 #include <fcntl.h>

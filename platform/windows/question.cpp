@@ -1,13 +1,9 @@
 // The question on Windows: the system's modal message box, Yes and No, no
-// icon, no owner. Only Yes is consent.
-//
-// The text comes as Windows-1251 bytes. Where the system's ANSI code page is
-// 1251 they are shown as they are, through the 8-bit MessageBoxA, as hosts and
-// tools on those systems have always seen them. Under any other code page the
-// 8-bit form would show them as another script's letters, so they are decoded
-// from 1251 and shown through MessageBoxW. A question that cannot be decoded
-// (no memory, or a byte 1251 has no letter for) is not put, and counts as
-// refusal: never a question the person cannot read.
+// icon, no owner; only Yes is consent. The text comes as Windows-1251 bytes,
+// shown as they are through MessageBoxA where the ANSI code page is 1251,
+// and decoded to UTF-16 for MessageBoxW under any other, where the 8-bit form
+// would show another script's letters. Text that cannot be decoded (no
+// memory, or a byte 1251 has no letter for) is not shown: refusal.
 
 #include "platform/question.h"
 #include "platform/windows/win32.h"

@@ -4,22 +4,29 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
+#include <semaphore.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bitset>
 #include <fstream>
+#include <new>
 #include <thread>
 
 #include "platform/linux/ask.h"
@@ -28,7 +35,41 @@
 #include "test/question/wrapped_libc.h"
 
 namespace trovik::test::question {
+
+// In a page the test and the child share: the kernel keys a futex word in
+// shared memory by its page, the same in both processes.
+struct HostsWait {
+  std::atomic<uint32_t> ended{0};    // the host's thread waits on it while it is 0
+  std::atomic<uint32_t> counted{0};  // where the test moves that thread to count it
+  std::atomic<pid_t> thread{0};
+  std::atomic<bool> cutShort{false};
+};
+
 namespace {
+
+HostsWait *gHostsWait = nullptr;  // the child's
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "an atomic word is a futex word");
+
+uint32_t *FutexWord(std::atomic<uint32_t> &word) { return reinterpret_cast<uint32_t *>(&word); }
+
+long FutexWait(std::atomic<uint32_t> &word, uint32_t expected) {
+  return syscall(SYS_futex, FutexWord(word), FUTEX_WAIT, expected, nullptr, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<uint32_t> &word) {
+  syscall(SYS_futex, FutexWord(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+// Moves the threads waiting on `from` (still 0) to wait on `to`, and counts
+// them: only a thread that waits in the kernel is there to be moved. The
+// most to move takes the place of a timeout.
+long MoveWaiters(std::atomic<uint32_t> &from, std::atomic<uint32_t> &to) {
+  return syscall(SYS_futex, FutexWord(from), FUTEX_CMP_REQUEUE, 0, static_cast<long>(INT_MAX),
+                 FutexWord(to), 0);
+}
 
 volatile sig_atomic_t gHostHandlerRuns = 0;
 
@@ -55,6 +96,7 @@ pthread_t gMainThread;
 volatile sig_atomic_t gNestedQuestions = 0;
 volatile sig_atomic_t gNestedConsents = 0;
 volatile sig_atomic_t gSender = -1;
+sem_t gSenderRecorded;  // posted by RecordTheSender(), which a handler calls
 volatile sig_atomic_t gSenderCode = 0;
 volatile sig_atomic_t gHandlerOnTheAskingThread = 0;
 bool gFirstOnAThread = false;
@@ -210,6 +252,7 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
 [[noreturn]] void RunChild(const QuestionOptions &options, const char *slaveName,
                            const ChildEnds &ends) {
   setsid();
+  sem_init(&gSenderRecorded, 0, 0);
   gTty = open(slaveName, O_RDWR);  // a session leader's first terminal is its own
   if (gTty < 0) _exit(120);
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -258,9 +301,7 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
   }
   StopWatching();
   SetPartialWrites(false);
-  while (options.senderAwaited && gSender == -1) {
-    const timespec aMoment = {0, 1000000};
-    nanosleep(&aMoment, nullptr);
+  while (options.senderAwaited && sem_wait(&gSenderRecorded) != 0) {
   }
   result.answer = answers[0];
   result.secondAnswer = options.twoThreads || options.twoProcesses ? second : answers[1];
@@ -279,12 +320,6 @@ void StartTriggers(void (*onTrigger)(), TriggerEnds ends) {
 }
 
 }  // namespace
-
-bool SameMode(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 void CountHostHandlerRun() {
   gHostHandlerRuns = gHostHandlerRuns + 1;
@@ -306,9 +341,20 @@ void RecordTheSender(const siginfo_t *info) {
   gSenderCode = info->si_code;
   pthread_t asking = gFirstOnAThread ? gAskingThread : gMainThread;
   gHandlerOnTheAskingThread = pthread_equal(pthread_self(), asking) ? 1 : 0;
+  sem_post(&gSenderRecorded);
 }
 
 void CancelTheAskingThread() { pthread_cancel(gAskingThread); }
+
+void WaitAsAHostThread() {
+  gHostsWait->thread = static_cast<pid_t>(syscall(SYS_gettid));
+  while (gHostsWait->ended == 0) {
+    if (FutexWait(gHostsWait->ended, 0) != 0 && errno == EINTR) {
+      gHostsWait->cutShort = true;
+      return;
+    }
+  }
+}
 
 PtyQuestion::PtyQuestion(const QuestionOptions &options) {
   char slaveName[256];
@@ -321,7 +367,12 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
     perror("pty question");
     abort();
   }
+  void *shared =
+      mmap(nullptr, sizeof(HostsWait), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) abort();
+  hostsWait_ = new (shared) HostsWait;
   child_ = std::make_unique<Child>([&](int report) {
+    gHostsWait = hostsWait_;
     const int theirs[] = {master_, slave_, go[1], trigger[1], triggered[0], waits[0]};
     for (int fd : theirs) close(fd);
     RunChild(options, slaveName, {go[0], report, waits[1], {trigger[0], triggered[1]}});
@@ -339,6 +390,8 @@ PtyQuestion::PtyQuestion(const QuestionOptions &options) {
 
 PtyQuestion::~PtyQuestion() {
   child_.reset();
+  hostsWait_->~HostsWait();
+  munmap(hostsWait_, sizeof(HostsWait));
   const int fds[] = {master_, slave_, go_, trigger_, triggered_, waits_};
   for (int fd : fds) {
     if (fd >= 0) close(fd);
@@ -387,18 +440,6 @@ bool PtyQuestion::WaitFor(const std::string &expected) {
   return true;
 }
 
-// Where the kernel has each thread sleeping, from /proc.
-std::vector<int> PtyQuestion::ThreadsSleepingIn(const std::string &where) const {
-  std::string tasks = "/proc/" + std::to_string(pid()) + "/task/";
-  std::vector<int> sleeping;
-  for (int task : NumberedEntries(tasks)) {
-    std::ifstream wchan(tasks + std::to_string(task) + "/wchan");
-    std::string at;
-    if (wchan >> at && at.find(where) != std::string::npos) sleeping.push_back(task);
-  }
-  return sleeping;
-}
-
 // A place's byte as a wait begins, in lower case once it has ended.
 void PtyQuestion::TakeWaitReports() {
   pollfd ready = {waits_, POLLIN, 0};
@@ -429,16 +470,24 @@ bool PtyQuestion::WaitUntilThreadsWaitAt(WaitPlace place, int count) {
   return false;
 }
 
-bool PtyQuestion::SignalThreadSleepingIn(const std::string &where, int signal) {
+// A thread moved to `counted` goes back to `ended` as the signal restarts
+// its wait; EndTheHostsWait() wakes it at either.
+bool PtyQuestion::SignalTheHostsWaitingThread(int signal) {
   long deadline = MillisecondsNow() + kWaitMs;
-  std::vector<int> sleeping = ThreadsSleepingIn(where);
-  while (sleeping.empty()) {
+  while (MoveWaiters(hostsWait_->ended, hostsWait_->counted) < 1) {
     if (MillisecondsNow() > deadline || child_->Ended()) return false;
     ReadScreen(5);
-    sleeping = ThreadsSleepingIn(where);
   }
-  return syscall(SYS_tgkill, pid(), sleeping.front(), signal) == 0;
+  return syscall(SYS_tgkill, pid(), hostsWait_->thread.load(), signal) == 0;
 }
+
+void PtyQuestion::EndTheHostsWait() {
+  hostsWait_->ended = 1;
+  FutexWakeAll(hostsWait_->ended);
+  FutexWakeAll(hostsWait_->counted);
+}
+
+bool PtyQuestion::HostsWaitCutShort() const { return hostsWait_->cutShort; }
 
 // Pending signals are in /proc's status as hexadecimal masks, bit n-1 for n.
 bool PtyQuestion::WaitUntilSignalTaken(int signal) {

@@ -17,6 +17,7 @@
 
 #include "platform/linux/ask.h"
 #include "test/question/child.h"
+#include "test/question/same_mode.h"
 #include "test/question/wrapped_libc.h"
 
 namespace trovik::test::question {
@@ -74,6 +75,9 @@ struct QuestionReport {
   bool cancelled = false;  // the firstOnAThread thread ended cancelled
 };
 
+// A wait of a host's thread, shared by the test and the child.
+struct HostsWait;
+
 class PtyQuestion {
  public:
   // Starts the child; it asks once Ask() is called, so that a test may type
@@ -99,10 +103,15 @@ class PtyQuestion {
   // Waits until the child has taken `signal`: it is no longer pending.
   bool WaitUntilSignalTaken(int signal);
   void Signal(int signal);
-  // Sends `signal` to the child's thread that sleeps in the kernel where
-  // `where` names, as /proc's wchan tells: a thread can say it is about to
-  // read, never that it is inside the read.
-  bool SignalThreadSleepingIn(const std::string &where, int signal);
+  // Sends `signal` to the thread in WaitAsAHostThread() once it waits in
+  // the kernel, as the kernel counts the waiters it holds there: so the
+  // signal lands inside the wait, never just before it. False if it never
+  // waits.
+  bool SignalTheHostsWaitingThread(int signal);
+  // Lets WaitAsAHostThread() return.
+  void EndTheHostsWait();
+  // Whether a signal ended that wait instead (EINTR).
+  bool HostsWaitCutShort() const;
   void HangUp();  // closes the test's end of the terminal
   // Runs options.onTrigger in the child; WaitUntilTriggered waits until it
   // has returned.
@@ -126,7 +135,6 @@ class PtyQuestion {
 
  private:
   void ReadScreen(int timeoutMs);
-  std::vector<int> ThreadsSleepingIn(const std::string &where) const;
   void TakeWaitReports();
 
   int master_ = -1;
@@ -137,13 +145,11 @@ class PtyQuestion {
   int waits_ = -1;                    // read end: see ReportWaitsOn
   std::map<WaitPlace, int> waiting_;  // threads now waiting at each place
   std::map<WaitPlace, int> begun_;    // waits begun since the last one waited for
+  HostsWait *hostsWait_ = nullptr;    // shared with the child
   std::unique_ptr<Child> child_;
   termios hostMode_ = {};
   std::string screen_;
 };
-
-// Whether two modes are the same in every field a host sets.
-bool SameMode(const termios &a, const termios &b);
 
 // Called by a HostSetup's signal handler, counted in the report with what
 // the handler found.
@@ -163,6 +169,11 @@ void RecordTheSender(const siginfo_t *info);
 
 // An onTrigger: cancels the firstOnAThread thread.
 void CancelTheAskingThread();
+
+// An onTrigger: waits in the kernel, as a host's thread does in a blocking
+// call that a signal's handler with SA_RESTART leaves going on, until the
+// test calls EndTheHostsWait(), or a signal cuts it short.
+void WaitAsAHostThread();
 
 }  // namespace trovik::test::question
 

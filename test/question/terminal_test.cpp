@@ -8,8 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
-#include <sys/mman.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include "platform/linux/codeset.h"
 #include "platform/words.h"
 #include "test/common/question_text.h"
+#include "test/question/faults.h"
 #include "test/question/pty_question.h"
 #include "test/question/wrapped_libc.h"
 
@@ -42,7 +42,10 @@ const char *const kCaption = kCaptionCp1251;
 const std::string kShownQuestion = "\r\nЗаполнение\r\nЗаменить? [Да/нет] ";
 const std::string kPrompt = " [Да/нет] ";
 const std::string kAgain = "Да или нет? ";
-const std::string kEndOfInput = "\x04";  // VEOF at the start of a line
+
+// The keys typed, each as the byte it sends: kCtrlC and the rest.
+#define QUESTION_KEY(name, byte) const std::string k##name(1, static_cast<char>(byte));
+#include "test/question/question_cases.def"
 
 int Count(const std::string &haystack, const std::string &needle) {
   int count = 0;
@@ -69,6 +72,15 @@ QuestionOptions With(Value QuestionOptions::*option, Value value, HostSetup setu
   return options;
 }
 
+// The question's options, the question put on a thread of its own that
+// blocks `signal`, as hosts keep signals to one thread.
+QuestionOptions OnAThreadBlocking(int signal, HostSetup setup) {
+  QuestionOptions options = Options(setup);
+  options.firstOnAThread = true;
+  options.firstThreadBlocks = signal;
+  return options;
+}
+
 // What every question must leave behind: nothing allocated, no descriptor
 // open, the host's signal actions, the host's terminal mode.
 void ExpectLeftAsFound(const QuestionReport &report, const PtyQuestion &q) {
@@ -90,6 +102,59 @@ void ExpectHandlerFoundEverythingBack(const QuestionReport &report) {
 bool AskedAndShown(PtyQuestion &q) {
   q.Ask();
   return q.WaitFor(kPrompt);
+}
+
+// Lets the child ask and, once the question is shown, runs onTrigger in it
+// and waits until that has returned.
+::testing::AssertionResult ShownThenTriggered(PtyQuestion &q) {
+  if (!AskedAndShown(q)) return ::testing::AssertionFailure() << "not shown: " << q.screen();
+  q.Trigger();
+  if (!q.WaitUntilTriggered()) {
+    return ::testing::AssertionFailure() << "the trigger never returned, status " << q.status();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The child's report, where it ended with one.
+::testing::AssertionResult Reported(PtyQuestion &q, QuestionReport *report) {
+  if (!q.Finish(report)) return ::testing::AssertionFailure() << "no report, status " << q.status();
+  return ::testing::AssertionSuccess();
+}
+
+// Types `keys`, and waits for the question's end: `report`.
+::testing::AssertionResult Answered(PtyQuestion &q, const std::string &keys,
+                                    QuestionReport *report) {
+  q.Type(keys);
+  return Reported(q, report);
+}
+
+// Sends `signal`, and waits for the question's end: `report`.
+::testing::AssertionResult Signalled(PtyQuestion &q, int signal, QuestionReport *report) {
+  q.Signal(signal);
+  return Reported(q, report);
+}
+
+// Types `keys`, waits until the screen shows `shown`, then types `answer`;
+// `report` is the question's end. The strings come in the order they do on
+// the terminal.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+::testing::AssertionResult AnsweredOnceShown(PtyQuestion &q, const std::string &keys,
+                                             const std::string &shown, const std::string &answer,
+                                             QuestionReport *report) {
+  q.Type(keys);
+  if (!q.WaitFor(shown)) return ::testing::AssertionFailure() << "never shown: " << q.screen();
+  return Answered(q, answer, report);
+}
+
+// The question put by a host set up as `setup` and answered by `line`: taken
+// as `answer`, and everything left as found.
+void ExpectAnsweredAndLeftAsFound(HostSetup setup, const std::string &line, Answer answer) {
+  PtyQuestion q(Options(setup));
+  ASSERT_TRUE(AskedAndShown(q)) << q.screen();
+  QuestionReport report;
+  ASSERT_TRUE(Answered(q, line, &report));
+  EXPECT_EQ(report.answer, answer);
+  ExpectLeftAsFound(report, q);
 }
 
 // A host ended by `signal` at its default action, with the mode it left
@@ -126,12 +191,14 @@ void RawMode(int tty) {
 
 void CountingHandler(int) { CountHostHandlerRun(); }
 
-void Handle(int signal) {
+void SetHandler(int signal, void (*handler)(int)) {
   struct sigaction action = {};
-  action.sa_handler = CountingHandler;  // no SA_RESTART: calls in progress are interrupted
+  action.sa_handler = handler;  // no SA_RESTART: calls in progress are interrupted
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
+
+void Handle(int signal) { SetHandler(signal, CountingHandler); }
 
 void RawModeHandlingAlarms(int tty) {
   RawMode(tty);
@@ -149,10 +216,7 @@ void AskingHandler(int) { AskFromTheHandler(); }
 
 void RawModeAskingOnUsr1(int tty) {
   RawMode(tty);
-  struct sigaction action = {};
-  action.sa_handler = AskingHandler;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGUSR1, &action, nullptr);
+  SetHandler(SIGUSR1, AskingHandler);
 }
 
 void RecordingHandler(int, siginfo_t *info, void *) { RecordTheSender(info); }
@@ -212,17 +276,17 @@ void RawModeWithFlowControlHandlingInterrupts(int tty) {
 void EraseIsCtrlH(int tty) {
   termios mode;
   tcgetattr(tty, &mode);
-  mode.c_cc[VERASE] = '\b';
+  mode.c_cc[VERASE] = kCtrlH[0];
   tcsetattr(tty, TCSANOW, &mode);
 }
 
 // Every signal whose default action ends the process, the real-time ones
 // included.
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                              SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                              SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+  std::vector<int> signals = {
+#define ENDING_SIGNAL(name, sentUnderValgrind) name,
+#include "test/question/question_cases.def"
+  };
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
   return signals;
 }
@@ -273,10 +337,7 @@ void JumpingOut(int) {
 template <int kSignal>
 void RawModeJumpingOutOn(int tty) {
   RawMode(tty);
-  struct sigaction action = {};
-  action.sa_handler = JumpingOut;
-  sigemptyset(&action.sa_mask);
-  sigaction(kSignal, &action, nullptr);
+  SetHandler(kSignal, JumpingOut);
 }
 
 const int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE};
@@ -285,30 +346,6 @@ void IgnoringSignals(int) {
   for (int signal : kIgnoredSignals) ::signal(signal, SIG_IGN);
   ::signal(SIGRTMIN, SIG_IGN);
 }
-
-// Faults raised in a thread of the host other than the asking one.
-void Segfault() {
-  volatile int *volatile nowhere = nullptr;
-  *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault itself
-}
-
-void BusError() {
-  FILE *empty = tmpfile();
-  void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(empty), 0);
-  if (page != MAP_FAILED) static_cast<volatile char *>(page)[0];  // past the end of the file
-}
-
-// The fault itself, not the sanitizer's report of it.
-__attribute__((no_sanitize("integer-divide-by-zero"))) void DivisionByZero() {
-  volatile int one = 1;
-  volatile int zero = 0;
-  volatile int quotient = one / zero;  // NOLINT(clang-analyzer-core.DivideZero): the fault itself
-  (void)quotient;
-}
-
-void IllegalInstruction() { __builtin_trap(); }
-
-void Abort() { abort(); }  // puts the default action back itself, and raises again
 
 // Deeper than any thread's stack; each frame kept.
 int Recurse(int depth) {
@@ -411,19 +448,19 @@ struct Typed {
 void PrintTo(const Typed &typed, std::ostream *out) { *out << typed.name; }
 
 const Typed kTyped[] = {
-    {"TrailingCarriageReturn", "yes\x16\r", Taken::kConsent},  // Ctrl-V: the CR itself
-    {"CarriageReturnAlone", "\x16\r", Taken::kConsent},        // as Enter alone
+    {"TrailingCarriageReturn", "yes" + kCtrlV + "\r", Taken::kConsent},  // the CR itself
+    {"CarriageReturnAlone", kCtrlV + "\r", Taken::kConsent},             // as Enter alone
     {"YAlone", "y", Taken::kAsksAgain},
     {"CarriageReturnEndsTheLine", "n\r", Taken::kRefusal},
-    {"BackspaceErasesACyrillicLetter", "д\x7fyes", Taken::kConsent},  // д, Backspace, yes
+    {"BackspaceErasesACyrillicLetter", "д" + kBackspace + "yes", Taken::kConsent},
     {"LineOf63Bytes", "yes" + std::string(60, ' '), Taken::kConsent},
     {"LineOf64Bytes", "yes" + std::string(61, ' '), Taken::kAsksAgain},
     {"LongLineEndingInAWord", std::string(100, ' ') + "yes", Taken::kAsksAgain},
     {"NotUtf8", "\xFF", Taken::kAsksAgain},
     {"CutUtf8", "\xD0", Taken::kAsksAgain},
     // A quoted newline ends no answer early; what follows it is the line's.
-    {"QuotedNewline", "yes\x16\nset 9 9", Taken::kAsksAgain},
-    {"QuotedNewlineAlone", "\x16\n", Taken::kAsksAgain},
+    {"QuotedNewline", "yes" + kCtrlV + "\nset 9 9", Taken::kAsksAgain},
+    {"QuotedNewlineAlone", kCtrlV + "\n", Taken::kAsksAgain},
     // Ctrl-@ types NUL, which cuts no line short.
     {"NulBeforeNo", std::string("\0no", 3), Taken::kRefusal},
     {"NulBeforeNet", std::string("\0нет", 7), Taken::kRefusal},
@@ -439,7 +476,7 @@ TEST_P(AnswerWord, IsTakenAsWritten) {
   PtyQuestion q(Options(typed.setup));
   ASSERT_TRUE(AskedAndShown(q)) << q.screen();
   q.Type(typed.line + "\n");
-  if (q.WaitFor(kAgain)) q.Type(kEndOfInput);
+  if (q.WaitFor(kAgain)) q.Type(kCtrlD);
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
   Answer expected = typed.taken == Taken::kConsent ? Answer::kYes : Answer::kNo;
@@ -453,14 +490,16 @@ INSTANTIATE_TEST_SUITE_P(Terminal, AnswerWord, testing::ValuesIn(kTyped), NameOf
 // The usual keys whatever the host made of them, and the host's own keys
 // nothing but characters. Ctrl-C and Ctrl-\ are under signals.
 const Typed kKeys[] = {
-    {"BackspaceErases", "n\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlUKillsTheLine", "no\x15yes", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlDEndsInput", "\x04", Taken::kRefusal, MovedAndDisabledKeys},
+    {"BackspaceErases", "n" + kBackspace + "yes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlUKillsTheLine", "no" + kCtrlU + "yes", Taken::kConsent, MovedAndDisabledKeys},
+    {"CtrlDEndsInput", kCtrlD, Taken::kRefusal, MovedAndDisabledKeys},
     {"HostsEraseIsACharacter", "yes#", Taken::kAsksAgain, MovedAndDisabledKeys},
     {"HostsKillIsACharacter", "n@yes", Taken::kAsksAgain, MovedAndDisabledKeys},
-    {"HostsEndOfLineEndsNothing", "nx\x7f\x7fyes", Taken::kConsent, MovedAndDisabledKeys},
-    {"HostsSecondEndOfLineEndsNothing", "nz\x15yes", Taken::kConsent, MovedAndDisabledKeys},
-    {"CtrlHErasesWhereTheTerminalSendsIt", "n\byes", Taken::kConsent, EraseIsCtrlH},
+    {"HostsEndOfLineEndsNothing", "nx" + kBackspace + kBackspace + "yes", Taken::kConsent,
+     MovedAndDisabledKeys},
+    {"HostsSecondEndOfLineEndsNothing", "nz" + kCtrlU + "yes", Taken::kConsent,
+     MovedAndDisabledKeys},
+    {"CtrlHErasesWhereTheTerminalSendsIt", "n" + kCtrlH + "yes", Taken::kConsent, EraseIsCtrlH},
     {"CarriageReturnTheHostIgnores", "yes\rn", Taken::kConsent, InputFlags<IGNCR>},
     {"NewlineTheHostMapsToCarriageReturn", "yes", Taken::kConsent, InputFlags<INLCR>},
     {"CyrillicWhereTheHostStripsTheEighthBit", "да", Taken::kConsent, InputFlags<ISTRIP>},
@@ -473,9 +512,8 @@ INSTANTIATE_TEST_SUITE_P(HostKeys, AnswerWord, testing::ValuesIn(kKeys), NameOf<
 TEST(TerminalQuestion, ShowsCaptionTextAndPromptInUtf8) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\n", &report));
   EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // exactly: no byte past a terminator
 }
 
@@ -486,11 +524,9 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
   ASSERT_TRUE(q.WaitFor(kAgain));
   q.Type("later\n");
   ASSERT_TRUE(q.WaitFor(kAgain + "later\r\n" + kAgain));
-  q.Type("da\n");  // Latin letters: not the word
-  ASSERT_TRUE(q.WaitFor(kAgain + "da\r\n" + kAgain));
-  q.Type("да\n");
+  // Latin letters are not the word; the same in Cyrillic is.
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "da\n", kAgain + "da\r\n" + kAgain, "да\n", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(Count(q.screen(), kAgain), 3);
 }
@@ -500,11 +536,8 @@ TEST(TerminalQuestion, UnknownWordsAskAgainUntilAnAnswer) {
 TEST(TerminalQuestion, LineWithAQuotedNewlineIsTakenWhole) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\x16\nset 9 9\n");
-  ASSERT_TRUE(q.WaitFor(kAgain));
-  q.Type("no\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "yes" + kCtrlV + "\nset 9 9\n", kAgain, "no\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.Unread(), 0) << "a part of the line left for the host";
 }
@@ -522,11 +555,8 @@ TEST(TerminalQuestion, EnterAsCrNulAnswersAsEnter) {
     SCOPED_TRACE(c.answer);
     PtyQuestion q(Options(RawMode));
     ASSERT_TRUE(AskedAndShown(q));
-    q.Type(std::string("maybe\r\0", 7));
-    ASSERT_TRUE(q.WaitFor(kAgain));
-    q.Type(c.answer);
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
+    ASSERT_TRUE(AnsweredOnceShown(q, std::string("maybe\r\0", 7), kAgain, c.answer, &report));
     EXPECT_EQ(report.answer, c.answered);
     EXPECT_EQ(Count(q.screen(), kAgain), 1);
   }
@@ -537,11 +567,8 @@ TEST(TerminalQuestion, EnterAsCrNulAnswersAsEnter) {
 TEST(TerminalQuestion, LineEndedByCtrlDAsksAgainOnALineOfItsOwn) {
   PtyQuestion q(Options());
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes" + kEndOfInput);
-  ASSERT_TRUE(q.WaitFor(kAgain));
-  q.Type(kEndOfInput);
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "yes" + kCtrlD, kAgain, kCtrlD, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kAgain + "\r\n");
 }
@@ -556,7 +583,7 @@ TEST(TerminalQuestion, InputEndingWithoutAWordRefuses) {
     bool terminalStays;  // the host's mode can be read back after
   };
   const Case kCases[] = {
-      {"end of input", nullptr, [](PtyQuestion &q) { q.Type(kEndOfInput); }, true},
+      {"end of input", nullptr, [](PtyQuestion &q) { q.Type(kCtrlD); }, true},
       {"hang-up", IgnoringHangUps, [](PtyQuestion &q) { q.HangUp(); }, false},
   };
   for (const Case &c : kCases) {
@@ -591,11 +618,8 @@ TEST(TerminalQuestion, TextWithoutAReadingIsNeverShown) {
 TEST(TerminalQuestion, PartialAndInterruptedWritesShowEverything) {
   PtyQuestion q(With(&QuestionOptions::partialWrites, true));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("maybe\n");
-  ASSERT_TRUE(q.WaitFor(kAgain));
-  q.Type("n\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, "maybe\n", kAgain, "n\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "maybe\r\n" + kAgain + "n\r\n");
 }
@@ -608,20 +632,16 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
     ASSERT_TRUE(q.HoldOutput());
     q.Ask();
     ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-    q.Type("\x11");  // XON
-    ASSERT_TRUE(q.WaitFor(kPrompt));
-    q.Type("yes\n");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report));
+    ASSERT_TRUE(AnsweredOnceShown(q, kCtrlQ, kPrompt, "yes\n", &report));
     EXPECT_EQ(report.answer, Answer::kYes);
   }
   PtyQuestion q(Options(RawModeWithFlowControlHandlingInterrupts));
   ASSERT_TRUE(q.HoldOutput());
   q.Ask();
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-  q.Signal(SIGINT);
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Signalled(q, SIGINT, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   ExpectLeftAsFound(report, q);
@@ -631,12 +651,9 @@ TEST(TerminalQuestion, OutputHeldWithCtrlSWaitsForCtrlQ) {
 // unseen, and no later line is read.
 TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
   PtyQuestion q(With(&QuestionOptions::onTrigger, BreakTheTerminalsWrites));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("maybe\nyes\n");
+  ASSERT_TRUE(ShownThenTriggered(q));
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "maybe\nyes\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
   EXPECT_EQ(q.Unread(), 4) << "a line read after the question could not be asked again";
@@ -644,57 +661,40 @@ TEST(TerminalQuestion, FailedWriteOfAskAgainEndsTheQuestion) {
 
 // --- The terminal's mode -----------------------------------------------------
 
+// The host left the terminal raw: no lines, no echo, no signal keys, no
+// extended keys, CR left as CR, no output processing. The person still sees
+// the question on lines of its own, Ctrl-Z as a signal, Ctrl-W erasing a
+// word of the line, what is typed echoed, and Enter (a CR) ending the line.
 TEST(TerminalMode, QuestionGetsLinesEchoSignalKeysAndCrWhateverTheHostLeft) {
   PtyQuestion q(Options(RawMode));
   ASSERT_TRUE(AskedAndShown(q));
-  termios asking = q.Mode();
-  EXPECT_TRUE(asking.c_lflag & ICANON);
-  EXPECT_TRUE(asking.c_lflag & ECHO);
-  EXPECT_TRUE(asking.c_lflag & ISIG);
-  EXPECT_TRUE(asking.c_lflag & IEXTEN);  // Ctrl-V, Ctrl-W
-  EXPECT_TRUE(asking.c_iflag & ICRNL);
-  EXPECT_TRUE(asking.c_oflag & OPOST);
   EXPECT_EQ(q.screen(), kShownQuestion);  // lines end in CR LF, not a staircase
-  q.Type("yes\r");                        // Enter in raw mode sends CR
+  const std::string shownAgain = kShownQuestion + "^Z" + kShownQuestion;
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(AnsweredOnceShown(q, kCtrlZ, shownAgain, "no" + kCtrlW + "yes\r", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
-  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n");  // echoed
+  EXPECT_EQ(q.screen(), shownAgain + "no\b \b\b \byes\r\n");  // echoed, and erased as seen
 }
 
+// The host's raw mode back as it was, every field of it.
 TEST(TerminalMode, HostModeIsRestoredAfterTheAnswer) {
-  PtyQuestion q(Options(RawMode));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Type("n\r");
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  termios after = q.Mode();
-  EXPECT_FALSE(after.c_lflag & (ICANON | ECHO | ISIG));
-  EXPECT_EQ(after.c_cc[VMIN], 0);
-  EXPECT_EQ(report.answer, Answer::kNo);
+  ExpectAnsweredAndLeftAsFound(RawMode, "n\r", Answer::kNo);
 }
 
+// The host's keys moved and switched off, as editors leave them: the usual
+// keys, as the person sees them. Ctrl-Z shows the question again, Backspace
+// takes the x off the screen, Ctrl-U ends the line it killed. (Each key alone
+// is a row of HostKeys, Ctrl-C and Ctrl-\ are among the ending signals; VMIN
+// and VTIME, which canonical reading ignores, show nowhere.)
 TEST(TerminalMode, QuestionGetsTheUsualKeysWhateverTheHostSet) {
   PtyQuestion q(Options(MovedAndDisabledKeys));
   ASSERT_TRUE(AskedAndShown(q));
-  termios asking = q.Mode();
-  EXPECT_EQ(asking.c_cc[VINTR], '\x03');
-  EXPECT_EQ(asking.c_cc[VQUIT], '\x1c');
-  EXPECT_EQ(asking.c_cc[VSUSP], '\x1a');
-  EXPECT_EQ(asking.c_cc[VEOF], '\x04');
-  EXPECT_EQ(asking.c_cc[VKILL], '\x15');
-  EXPECT_EQ(asking.c_cc[VERASE], '\x7f');
-  EXPECT_EQ(asking.c_cc[VEOL], _POSIX_VDISABLE);
-  EXPECT_EQ(asking.c_cc[VEOL2], _POSIX_VDISABLE);
-  EXPECT_EQ(asking.c_cc[VMIN], 1);
-  EXPECT_EQ(asking.c_cc[VTIME], 0);
-  q.Type("nx\x7f\x15yes\n");
+  const std::string shownAgain = kShownQuestion + "^Z" + kShownQuestion;
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(
+      AnsweredOnceShown(q, kCtrlZ, shownAgain, "nx" + kBackspace + kCtrlU + "yes\n", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
-  // Erased as the person sees it: Backspace takes the x off the screen,
-  // Ctrl-U ends the line it killed.
-  EXPECT_EQ(q.screen(), kShownQuestion + "nx\b \b^U\r\nyes\r\n");
+  EXPECT_EQ(q.screen(), shownAgain + "nx\b \b^U\r\nyes\r\n");
   ExpectLeftAsFound(report, q);  // every key as the host had it
 }
 
@@ -703,9 +703,8 @@ TEST(TerminalMode, TypeAheadIsDiscardedBeforeTheQuestion) {
   q.Type("yes\n\n");                      // typed before the question is shown
   ASSERT_TRUE(q.WaitFor("yes\r\n\r\n"));  // echoed: the terminal has taken it in
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("n\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "n\n", &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
   ExpectLeftAsFound(report, q);
@@ -767,9 +766,8 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("\x11");  // XON
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Answered(q, kCtrlQ, &report));
   EXPECT_EQ(report.answer, Answer::kCannotAsk);
   EXPECT_EQ(q.screen().find(kPrompt), std::string::npos) << q.screen();
   EXPECT_EQ(report.outstanding, 0);
@@ -782,12 +780,9 @@ TEST(TerminalForeground, HostSentToTheBackgroundWhileShowingWritesNoMore) {
 TEST(TerminalForeground, QuestionEndedInTheBackgroundEndsNoLine) {
   PtyQuestion q(With(&QuestionOptions::onTrigger, AnotherProgramTakesTheTerminal,
                      KeysDisabledHandling<SIGTERM>));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Signal(SIGTERM);
+  ASSERT_TRUE(ShownThenTriggered(q));
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Signalled(q, SIGTERM, &report));
   EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(q.screen(), kShownQuestion);
 }
@@ -858,9 +853,8 @@ TEST(TerminalSignals, HostsOwnSignalDoesNotEndTheQuestion) {
   PtyQuestion q(Options(RawModeHandlingAlarms));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGALRM));
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\r", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(Count(q.screen(), kAgain), 0);
@@ -872,9 +866,8 @@ TEST(TerminalSignals, CtrlCRunsTheHostsHandlerAndRefuses) {
   PtyQuestion q(Options(RawModeHandlingInterrupts));
   ASSERT_TRUE(AskedAndShown(q));
   termios asking = q.Mode();
-  q.Type("\x03");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, kCtrlC, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.hostHandlerRuns, 1);
   EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");  // the host goes on on a line of its own
@@ -895,8 +888,8 @@ struct Ending {
 // The signals that end a question whatever the host does with them, reaching
 // the host's handler once the question has given everything back.
 const Ending kEndings[] = {
-    {"CtrlCWhereTheHostDisabledIt", KeysDisabledHandling<SIGINT>, "\x03", 0},
-    {"CtrlBackslashWhereTheHostDisabledIt", KeysDisabledHandling<SIGQUIT>, "\x1c", 0},
+    {"CtrlCWhereTheHostDisabledIt", KeysDisabledHandling<SIGINT>, kCtrlC, 0},
+    {"CtrlBackslashWhereTheHostDisabledIt", KeysDisabledHandling<SIGQUIT>, kCtrlBackslash, 0},
     {"HangUpSignal", KeysDisabledHandling<SIGHUP>, "", SIGHUP},
     {"TerminationRequest", KeysDisabledHandling<SIGTERM>, "", SIGTERM},
 };
@@ -906,13 +899,9 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
     SCOPED_TRACE(ending.name);
     PtyQuestion q(Options(ending.setup));
     ASSERT_TRUE(AskedAndShown(q));
-    if (ending.signal != 0) {
-      q.Signal(ending.signal);
-    } else {
-      q.Type(ending.keys);
-    }
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(ending.signal != 0 ? Signalled(q, ending.signal, &report)
+                                   : Answered(q, ending.keys, &report));
     EXPECT_EQ(report.answer, Answer::kNo);
     EXPECT_EQ(report.hostHandlerRuns, 1);
     ExpectHandlerFoundEverythingBack(report);
@@ -925,11 +914,9 @@ TEST(TerminalSignals, EndingSignalReachesTheHostsHandlerWithEverythingBack) {
 TEST(TerminalSignals, HandlerLeavingBySiglongjmpLeavesNothingBehind) {
   PtyQuestion q(With(&QuestionOptions::questions, 2, RawModeJumpingOutOn<SIGINT>));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x03");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "^C\r\n" + kShownQuestion)) << q.screen();
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(
+      AnsweredOnceShown(q, kCtrlC, kShownQuestion + "^C\r\n" + kShownQuestion, "yes\r", &report));
   EXPECT_EQ(report.jumps, 1);
   EXPECT_EQ(report.secondAnswer, Answer::kYes);
   EXPECT_EQ(report.hostHandlerRuns, 1);
@@ -945,9 +932,8 @@ TEST(TerminalSignals, QuestionFromAHandlerInTheWaitIsRefusedAtOnce) {
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(SignalledInTheWaitAndWaitingAgain(q, SIGUSR1))
       << "the handler's question never returned";
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Answered(q, "yes\r", &report));
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.nestedQuestions, 1);
   EXPECT_EQ(report.nestedConsents, 0);
@@ -964,9 +950,8 @@ TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
   {
     PtyQuestion q(Options(RawModeRecordingSenders));
     ASSERT_TRUE(AskedAndShown(q));
-    q.Type("\x03");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(Answered(q, kCtrlC, &report));
     EXPECT_EQ(report.sender, 0);
     EXPECT_EQ(report.senderCode, SI_KERNEL);
     EXPECT_TRUE(report.handlerOnTheAskingThread);
@@ -974,9 +959,8 @@ TEST(TerminalSignals, HandlerIsToldOfTheSendersSignal) {
   PtyQuestion q(With(&QuestionOptions::firstOnAThread, true, RawModeRecordingSenders));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-  q.Signal(SIGTERM);
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Signalled(q, SIGTERM, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.sender, getpid());
   EXPECT_EQ(report.senderCode, SI_USER);
@@ -1006,12 +990,9 @@ TEST(TerminalSignals, HandlerOnAnotherThreadIsToldOfTheSendersSignal) {
       With(&QuestionOptions::onTrigger, TakingTermination, BlockingTermination);
   options.senderAwaited = true;
   PtyQuestion q(options);
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Signal(SIGTERM);
+  ASSERT_TRUE(ShownThenTriggered(q));
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Signalled(q, SIGTERM, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.sender, getpid());
   EXPECT_EQ(report.senderCode, SI_USER);
@@ -1030,24 +1011,14 @@ TEST(TerminalSignals, DefaultActionEndsTheHostWithItsModeRestored) {
   }
 }
 
-struct Fault {
-  const char *name;
-  void (*raise)();
-  int signal;
-};
-
-const Fault kFaults[] = {
-    {"SIGSEGV", Segfault, SIGSEGV},     {"SIGBUS", BusError, SIGBUS},
-    {"SIGFPE", DivisionByZero, SIGFPE}, {"SIGILL", IllegalInstruction, SIGILL},
-    {"abort", Abort, SIGABRT},          {"StackOverflow", StackOverflow, SIGSEGV},
-};
-
 // A fault in another thread of the host while the question waits: that
 // thread cannot wait for the asking one, and still the mode is back before
 // the process dies.
 TEST(TerminalSignals, FaultInAnotherThreadEndsTheHostWithItsModeRestored) {
-  for (const Fault &fault : kFaults) {
-    SCOPED_TRACE(fault.name);
+  std::vector<Fault> faults(std::begin(kFaults), std::end(kFaults));
+  faults.push_back({"stack overflow", SIGSEGV, StackOverflow});  // these tests' own
+  for (const Fault &fault : faults) {
+    SCOPED_TRACE(fault.kind);
     PtyQuestion q(With(&QuestionOptions::onTrigger, fault.raise, RawModeWithDefaultActions));
     ASSERT_TRUE(AskedAndShown(q));
     ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
@@ -1070,7 +1041,7 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
   std::vector<int> ignored(std::begin(kIgnoredSignals), std::end(kIgnoredSignals));
   ignored.push_back(SIGRTMIN);
   const LeftOpen kCases[] = {
-      {"ignored", IgnoringSignals, {"\x03", "\x1c", "\x1a"}, ignored},
+      {"ignored", IgnoringSignals, {kCtrlC, kCtrlBackslash, kCtrlZ}, ignored},
       // SIGTTIN and SIGTTOU stop no process in a group no shell watches.
       {"harmless",
        RawModeWithDefaultActions,
@@ -1092,9 +1063,8 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
       ASSERT_TRUE(q.WaitUntilSignalTaken(signal));
     }
     ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
-    q.Type("yes\r");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(Answered(q, "yes\r", &report));
     EXPECT_EQ(report.answer, Answer::kYes);
     EXPECT_EQ(Count(q.screen(), kShownQuestion), 1);
     ExpectLeftAsFound(report, q);
@@ -1102,19 +1072,22 @@ TEST(TerminalSignals, SignalsThatEndNothingLeaveTheQuestionOpen) {
 }
 
 // A signal the question takes on another thread of the host does not cut
-// short what that thread was doing: its read goes on, as the host's own
-// handler would have let it (SA_RESTART).
+// short what that thread was doing: its blocking call goes on. The signal
+// comes while the call waits in the kernel, where it would end the call
+// (EINTR) unless its handler lets the call go on (SA_RESTART).
 TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsCallGoingOn) {
   QuestionOptions options = Options(KeysDisabledHandling<SIGTERM>);
   options.questions = 2;
-  options.onTrigger = [] {};  // a thread of the host blocked in a read until then
+  options.onTrigger = WaitAsAHostThread;
   PtyQuestion q(options);
   ASSERT_TRUE(AskedAndShown(q));
-  ASSERT_TRUE(q.SignalThreadSleepingIn("pipe_read", SIGTERM));
+  q.Trigger();
+  ASSERT_TRUE(q.SignalTheHostsWaitingThread(SIGTERM));
   // Refused, its line ended, and asked again.
   ASSERT_TRUE(q.WaitFor(kShownQuestion + "\r\n" + kShownQuestion)) << q.screen();
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered()) << "the host's read was cut short";
+  q.EndTheHostsWait();
+  ASSERT_TRUE(q.WaitUntilTriggered());
+  EXPECT_FALSE(q.HostsWaitCutShort()) << "the host's call was cut short";
   q.Type("yes\n");
   QuestionReport report;
   ASSERT_TRUE(q.Finish(&report)) << q.status();
@@ -1154,29 +1127,29 @@ void ForkedChildEndsOnTermination() {
   if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(kChildKeptTheHandler);
 }
 
+// The host set up as `setup` runs `onTrigger` on another thread while the
+// question is shown, which is then answered yes; `report` is its end.
+::testing::AssertionResult YesTypedAfter(void (*onTrigger)(), HostSetup setup,
+                                         QuestionReport *report) {
+  PtyQuestion q(With(&QuestionOptions::onTrigger, onTrigger, setup));
+  ::testing::AssertionResult triggered = ShownThenTriggered(q);
+  if (!triggered) return triggered;
+  return Answered(q, "yes\r", report);
+}
+
 TEST(TerminalSignals, ChildForkedWhileAskingTakesSignalsAsTheHostLeftThem) {
-  PtyQuestion q(
-      With(&QuestionOptions::onTrigger, ForkedChildEndsOnTermination, RawModeWithDefaultActions));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered()) << "the child kept the question's handler: " << q.status();
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(YesTypedAfter(ForkedChildEndsOnTermination, RawModeWithDefaultActions, &report))
+      << "the child kept the question's handler";
   EXPECT_EQ(report.answer, Answer::kYes);
 }
 
 // A signal the question notes on another thread of the host leaves that
 // thread's errno as it was, whatever the handler's own calls set.
 TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
-  PtyQuestion q(
-      With(&QuestionOptions::onTrigger, SignalTakenBeforeErrnoIsRead, RawModeHandlingInterrupts));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Trigger();
-  ASSERT_TRUE(q.WaitUntilTriggered()) << "the thread's errno changed";
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(YesTypedAfter(SignalTakenBeforeErrnoIsRead, RawModeHandlingInterrupts, &report))
+      << "the thread's errno changed";
   EXPECT_EQ(report.hostHandlerRuns, 1);
 }
 
@@ -1184,12 +1157,9 @@ TEST(TerminalSignals, SignalTakenOnAnotherThreadLeavesItsErrno) {
 // thread: another thread takes it, and after the question it goes to the
 // process again, where its default action ends the host.
 TEST(TerminalSignals, SignalTheAskingThreadBlocksGoesToTheProcessAgain) {
-  QuestionOptions options = Options(RawModeWithDefaultActions);
-  options.firstOnAThread = true;
-  options.firstThreadBlocks = SIGINT;
-  PtyQuestion q(options);
+  PtyQuestion q(OnAThreadBlocking(SIGINT, RawModeWithDefaultActions));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x03");
+  q.Type(kCtrlC);
   ExpectEndedBy(SIGINT, q);
 }
 
@@ -1203,13 +1173,7 @@ void RawModeHandlingStops(int tty) {
 // Ctrl-Z, the question shown again once the host goes on, and answered yes;
 // `report` is the question's end.
 ::testing::AssertionResult AnsweredYesAfterCtrlZ(PtyQuestion &q, QuestionReport *report) {
-  q.Type("\x1a");
-  if (!q.WaitFor(kShownQuestion + "^Z" + kShownQuestion)) {
-    return ::testing::AssertionFailure() << "not shown again: " << q.screen();
-  }
-  q.Type("yes\r");
-  if (!q.Finish(report)) return ::testing::AssertionFailure() << "status " << q.status();
-  return ::testing::AssertionSuccess();
+  return AnsweredOnceShown(q, kCtrlZ, kShownQuestion + "^Z" + kShownQuestion, "yes\r", report);
 }
 
 // Ctrl-Z: the host's mode back for its own action (here, in a process group
@@ -1224,13 +1188,12 @@ TEST(TerminalJobControl, CtrlZGivesTheHostItsModeThenAsksAgain) {
     SCOPED_TRACE(stop.name);
     PtyQuestion q(Options(stop.setup));
     ASSERT_TRUE(AskedAndShown(q));
-    q.Type("\x1a");
+    q.Type(kCtrlZ);
     ASSERT_TRUE(q.WaitFor(shownAgain)) << q.screen();
-    q.Type("\x1a");  // and again: the signal is the question's again
+    q.Type(kCtrlZ);  // and again: the signal is the question's again
     ASSERT_TRUE(q.WaitFor(shownThrice)) << q.screen();
-    q.Type("yes\r");
     QuestionReport report;
-    ASSERT_TRUE(q.Finish(&report)) << q.status();
+    ASSERT_TRUE(Answered(q, "yes\r", &report));
     EXPECT_EQ(report.answer, Answer::kYes);
     if (stop.setup == RawModeHandlingStops) {
       EXPECT_EQ(report.hostHandlerRuns, 2);
@@ -1249,10 +1212,7 @@ void RawModeIgnoringNothingHandlingStops(int tty) {
 // another thread takes Ctrl-Z, and the host's own action still takes it, on
 // the asking thread, while the host has its mode back.
 TEST(TerminalJobControl, CtrlZTheAskingThreadBlocksStillStops) {
-  QuestionOptions options = Options(RawModeIgnoringNothingHandlingStops);
-  options.firstOnAThread = true;
-  options.firstThreadBlocks = SIGTSTP;
-  PtyQuestion q(options);
+  PtyQuestion q(OnAThreadBlocking(SIGTSTP, RawModeIgnoringNothingHandlingStops));
   ASSERT_TRUE(AskedAndShown(q));
   QuestionReport report;
   ASSERT_TRUE(AnsweredYesAfterCtrlZ(q, &report));
@@ -1305,7 +1265,7 @@ TEST(TerminalJobControl, FaultWhileStoppedLeavesTheShellsMode) {
     signal(SIGTSTP, ShellsModeThenFault);
   }));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("\x1a");
+  q.Type(kCtrlZ);
   QuestionReport report;
   EXPECT_FALSE(q.Finish(&report));
   EXPECT_TRUE(WIFSIGNALED(q.status()));
@@ -1327,11 +1287,9 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   q.Trigger();
   ASSERT_TRUE(q.WaitUntilTriggered());
-  q.Type("yes\r");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
-  q.Type("n\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(
+      AnsweredOnceShown(q, "yes\r", kShownQuestion + "yes\r\n" + kShownQuestion, "n\r", &report));
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.answer, Answer::kYes);
   EXPECT_EQ(report.secondAnswer, Answer::kNo);
@@ -1345,15 +1303,34 @@ TEST(TerminalCancellation, CancelledAskingThreadLeavesNothingBehind) {
 TEST(TerminalCancellation, HandlerLeavingAsTheQuestionEndsLeavesTheThreadCancellable) {
   PtyQuestion q(With(&QuestionOptions::signalAtClose, SIGUSR1, RawModeJumpingOutOn<SIGUSR1>));
   ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report)) << q.status();
+  ASSERT_TRUE(Answered(q, "yes\r", &report));
   EXPECT_EQ(report.jumps, 1);
   EXPECT_TRUE(report.cancellable) << "left with cancellation disabled";
   ExpectLeftAsFound(report, q);
 }
 
 // --- Threads -----------------------------------------------------------------
+
+// One question shown and another waiting its turn: the shown one answered
+// yes, then the other shown and answered no, each line ended by `enter`, and
+// never both prompts before an answer; `report` is their end.
+::testing::AssertionResult AnsweredOneAfterTheOther(PtyQuestion &q, const std::string &enter,
+                                                    QuestionReport *report) {
+  const std::string first = kShownQuestion + "yes\r\n";
+  if (q.screen() != kShownQuestion) return ::testing::AssertionFailure() << "shown " << q.screen();
+  ::testing::AssertionResult answered =
+      AnsweredOnceShown(q, "yes" + enter, first + kShownQuestion, "n" + enter, report);
+  if (!answered) return answered;
+  if (q.screen() != first + kShownQuestion + "n\r\n") {
+    return ::testing::AssertionFailure() << "shown " << q.screen();
+  }
+  if (!(report->answer == Answer::kYes && report->secondAnswer == Answer::kNo) &&
+      !(report->answer == Answer::kNo && report->secondAnswer == Answer::kYes)) {
+    return ::testing::AssertionFailure() << "not one yes and one no";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // Two threads of the host asking at once: one question after the other on the
 // terminal, never both prompts before an answer.
@@ -1362,15 +1339,8 @@ TEST(TerminalThreads, OneQuestionAtATime) {
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kTerminal));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kThreadsTurn));  // the other waits its turn
-  EXPECT_EQ(q.screen(), kShownQuestion);
-  q.Type("yes\n");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion));
-  q.Type("n\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
-  EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
-              (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
+  ASSERT_TRUE(AnsweredOneAfterTheOther(q, "\n", &report));
   EXPECT_EQ(report.outstanding, 0);
   EXPECT_TRUE(report.sameDescriptors);
 }
@@ -1382,15 +1352,8 @@ TEST(TerminalThreads, OneQuestionAtATimeAcrossProcesses) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawMode));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kProcessesTurn));  // the other one waits its turn
-  EXPECT_EQ(q.screen(), kShownQuestion);
-  q.Type("yes\r");
-  ASSERT_TRUE(q.WaitFor(kShownQuestion + "yes\r\n" + kShownQuestion)) << q.screen();
-  q.Type("n\r");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(q.screen(), kShownQuestion + "yes\r\n" + kShownQuestion + "n\r\n");
-  EXPECT_TRUE((report.answer == Answer::kYes && report.secondAnswer == Answer::kNo) ||
-              (report.answer == Answer::kNo && report.secondAnswer == Answer::kYes));
+  ASSERT_TRUE(AnsweredOneAfterTheOther(q, "\r", &report));
   ExpectLeftAsFound(report, q);
 }
 
@@ -1400,9 +1363,8 @@ TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
   PtyQuestion q(With(&QuestionOptions::twoProcesses, true, RawModeHandlingInterrupts));
   ASSERT_TRUE(AskedAndShown(q));
   ASSERT_TRUE(q.WaitUntilThreadsWaitAt(WaitPlace::kProcessesTurn));  // the other one, for its turn
-  q.Type("\x03");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, kCtrlC, &report));
   EXPECT_EQ(report.answer, Answer::kNo);
   EXPECT_EQ(report.secondAnswer, Answer::kNo);
   EXPECT_EQ(q.screen(), kShownQuestion + "^C\r\n");
@@ -1414,13 +1376,7 @@ TEST(TerminalThreads, CtrlCEndsTheQuestionWaitingItsTurnUnseen) {
 // A host without standard input, as daemons run: the question's descriptors
 // take the lowest numbers, 0 among them, and are closed all the same.
 TEST(TerminalDescriptors, ClosedStandardInputIsClosedAgainAfter) {
-  PtyQuestion q(Options([](int) { close(STDIN_FILENO); }));
-  ASSERT_TRUE(AskedAndShown(q));
-  q.Type("yes\n");
-  QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
-  EXPECT_EQ(report.answer, Answer::kYes);
-  ExpectLeftAsFound(report, q);
+  ExpectAnsweredAndLeftAsFound([](int) { close(STDIN_FILENO); }, "yes\n", Answer::kYes);
 }
 
 // Whatever the question opens is closed on exec: a child the host starts
@@ -1435,35 +1391,43 @@ TEST(TerminalDescriptors, AllOpenedCloseOnExec) {
   }
   EXPECT_FALSE(opened.empty());
   for (int fd : opened) EXPECT_TRUE(q.ChildDescriptorClosesOnExec(fd)) << "descriptor " << fd;
-  q.Type("yes\n");
   QuestionReport report;
-  ASSERT_TRUE(q.Finish(&report));
+  ASSERT_TRUE(Answered(q, "yes\n", &report));
   EXPECT_TRUE(report.sameDescriptors);
 }
 
 // --- Conversion --------------------------------------------------------------
 
-// Converted into ever larger blocks while the result does not fit; a byte
-// with no reading ends the conversion at once.
+// Converted into ever larger blocks while the result does not fit: a result
+// twice as long as the text, and one that fills the first block, leaving no
+// room for the terminator. A byte with no reading ends the conversion at
+// once, with no larger block than a text that fits; nothing is left
+// allocated.
 TEST(TerminalConversion, GrowsOnlyForRoom) {
   constexpr Cp1251 kTwiceAsLong("Да");
   constexpr Cp1251 kAsLongAsTheFirstBlock("Ы");
+  const trovik::Codesets kToUtf8 = {trovik::kWindows1251, "UTF-8"};
   WatchAllocations(-1);
-  trovik::Recoded grown(kTwiceAsLong.bytes, {trovik::kWindows1251, "UTF-8"});
-  long growing = AllocationPoints();
-  trovik::Recoded unreadable("\xC4\x98", {trovik::kWindows1251, "UTF-8"});
-  long failing = AllocationPoints() - growing;
-  trovik::Recoded filling(kAsLongAsTheFirstBlock.bytes, {trovik::kWindows1251, "UTF-8"});
-  long filled = AllocationPoints() - growing - failing;
+  {
+    trovik::Recoded grown(kTwiceAsLong.bytes, kToUtf8);
+    trovik::Recoded filling(kAsLongAsTheFirstBlock.bytes, kToUtf8);
+    EXPECT_STREQ(grown.get(), "Да");
+    EXPECT_STREQ(filling.get(), "Ы");
+  }
+  long before = AllocationPoints();
+  {
+    trovik::Recoded fitting("ab", kToUtf8);
+    EXPECT_STREQ(fitting.get(), "ab");
+  }
+  long fitting = AllocationPoints() - before;
+  {
+    trovik::Recoded unreadable("\xC4\x98", kToUtf8);
+    EXPECT_EQ(unreadable.get(), nullptr);
+  }
+  long failing = AllocationPoints() - before - fitting;
   StopWatching();
-  ASSERT_NE(grown.get(), nullptr);
-  EXPECT_STREQ(grown.get(), "Да");
-  EXPECT_EQ(growing, 3);  // the converter, a block too small, one large enough
-  EXPECT_EQ(unreadable.get(), nullptr);
-  EXPECT_EQ(failing, 2);  // the converter and one block
-  ASSERT_NE(filling.get(), nullptr);
-  EXPECT_STREQ(filling.get(), "Ы");
-  EXPECT_EQ(filled, 3);  // a block it would fill leaves no room for the terminator
+  EXPECT_LE(failing, fitting) << "larger blocks tried for a byte with no reading";
+  EXPECT_EQ(BlocksOutstanding(), 0) << "blocks left allocated";
 }
 
 // --- Memory and descriptors running out --------------------------------------

@@ -3,7 +3,8 @@
 // over the same cases: every position and every tail length an array of up
 // to 136 words has (the first group of eight, two steps of 64 and every
 // rest after one), scans that start part way, the first of equal words, and
-// the extreme values. Then the string scan over a string store's key block:
+// the extreme values; the first group on its own, as an integer key's
+// members search it. Then the string scan over a string store's key block:
 // fingerprints first, the bytes deciding.
 
 #include <gtest/gtest.h>
@@ -113,6 +114,41 @@ TEST_P(ScanTest, ExtremeValuesMatchOnlyThemselves) {
     }
   }
 }
+
+// The search in two parts, as an integer key's members make it: the first
+// group in line, then the rest. A word is found by exactly one of them, by
+// the first when it lies in the group, from every start.
+TEST(FirstGroupTest, FirstGroupAndRestFindAWordBetweenThem) {
+  for (int count = 1; count <= kLongest; ++count) {
+    for (int at = 0; at < count; ++at) {
+      std::vector<unsigned> words = Words(count);
+      words[static_cast<size_t>(at)] = 7;
+      for (int from = 0; from <= count; ++from) {
+        const WordRange range{words.data(), count, from};
+        bool inGroup = from <= at && at < from + 8;
+        EXPECT_EQ(FindWordInFirstGroup(range, 7), inGroup ? at : -1)
+            << "count " << count << " at " << at << " from " << from;
+        EXPECT_EQ(FindWordAfterFirstGroup(range, 7), at >= from + 8 ? at : -1)
+            << "count " << count << " at " << at << " from " << from;
+      }
+    }
+  }
+}
+
+#if defined(TROVIK_VECTOR_ISA)
+// The scan after the first group starts its loads at a 16-byte boundary,
+// comparing words before its start again: those must not count, though
+// every word is equal. From each start, so every distance from a boundary.
+TEST(BulkTest, LeavesOutTheWordsBeforeItsStart) {
+  for (int count = 9; count <= kLongest; ++count) {
+    std::vector<unsigned> words(static_cast<size_t>(count), 7);
+    for (int from = 8; from < count; ++from) {
+      EXPECT_EQ(FindInBulk<TROVIK_VECTOR_ISA>(WordRange{words.data(), count, from}, 7), from)
+          << "count " << count << " from " << from;
+    }
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Every, ScanTest, ::testing::ValuesIn(kScanners),
                          [](const ::testing::TestParamInfo<Scanner> &info) {

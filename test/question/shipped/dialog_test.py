@@ -268,10 +268,12 @@ class Dialog(DialogTest):
     def test_question_that_looks_like_options(self):
         # The caption and the text are never taken for GTK's options: one
         # that names a dead display still has the dialog shown on ours.
-        question = (b"--display=" + self.enter(DeadX11Display()).name.encode(), TEXT)
+        caption = "--display=" + self.enter(DeadX11Display()).name
         with DialogProgram(path_from_env("TROVIK_INSTALLED_DIALOG"), self.environment(),
-                           question) as program:
+                           (caption.encode(), TEXT)) as program:
             list(program.reports(b"S"))
+            self.assertEqual(len(self.xvfb.viewable_windows_named(caption)), 1,
+                             "the dialog titled with the caption is not on the test's display")
 
     def test_program_refuses_what_the_library_never_passes(self):
         # Not exactly a caption and a text, both UTF-8: the program ends at
@@ -540,8 +542,12 @@ class DialogInRealHosts(DialogTest):
         # thread that asked: one consents, the other refuses.
         with self.shown_dialog(["--ask-on-a-thread"]) as (host, first):
             second = self.xvfb.viewable_window(TITLE, host, besides=[first])
-            press("Return")(self.xvfb, first, host)
-            press("Escape")(self.xvfb, second, host)
+            for window, key in ((first, "Return"), (second, "Escape")):
+                # The two lie one over the other, and the one below holds its
+                # answers while covered: each is brought up first, as a
+                # person would.
+                self.xvfb.run("xdotool", "windowraise", window)
+                press(key)(self.xvfb, window, host)
             output = host.finish()
             own = CONSENTED if CONSENTED in output else REFUSED
             self.assert_host_ended_with(host, own)
@@ -604,8 +610,9 @@ class DialogInRealHosts(DialogTest):
             waited = time.monotonic() - started
             self.assertTrue(frozen.connections, "the dialog never reached the frozen display")
             self.assertEqual(len(group), 2, "the program started no helper")
-            self.assertFalse([pid for pid in group if processes.alive(pid)],
-                             "a process of the dialog's group outlived the timeout")
+            # Ended by the library before it asked, and perhaps still dying.
+            self.assertTrue(processes.ended(group, WAIT),
+                            "a process of the dialog's group outlived the timeout")
             host.type(b"\n")
             self.assert_host_ended_with(host, CONSENTED)
             print(f"\n  the terminal asked {waited:.1f} s after the host started")
@@ -791,11 +798,13 @@ class Accessibility(DialogTest):
         # named by no variable, as a systemd user session may leave it.
         env = self.environment()
         bus = os.path.join(self.runtime, "bus")
-        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus],
-                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        while not os.path.exists(bus):
-            self.assertIsNone(daemon.poll(), "dbus-daemon did not start")
-            time.sleep(0.02)
+        # It prints its address once it listens there.
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
+                                   "--address=unix:path=" + bus],
+                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(daemon.stdout.close)
+        listening = select.select([daemon.stdout], [], [], WAIT)[0]
+        self.assertTrue(listening and daemon.stdout.readline(), "dbus-daemon did not start")
         try:
             report = read_and_press(self, env, YES, session=())
         finally:
@@ -823,8 +832,9 @@ class SessionBus(DialogTest):
         theirs = set(servers)
         for server in servers:
             theirs.update(processes.descendants(server))
-        left = [processes.status(pid)[0] for pid in processes.descendants(os.getpid())
-                if pid not in theirs and processes.alive(pid)]
+        ours = [pid for pid in processes.descendants(os.getpid()) if pid not in theirs]
+        left = [info[0] for pid in processes.outliving(ours, WAIT)
+                if (info := processes.status(pid))]
         self.assertEqual(left, [], when)
 
     def test_without_a_session_bus(self):
@@ -993,7 +1003,7 @@ class RecordingCopy:
         self.host = os.path.join(root, "bin", "host")
         subprocess.run(
             [path_from_env("TROVIK_CXX"), "-std=c++17", "-pthread", "-rdynamic",
-             "-I", os.path.join(source, "include"),
+             "-I", os.path.join(source, "include"), "-I", source,
              os.path.join(source, "test/question/shipped/host.cpp"),
              os.path.join(source, "test/question/shipped/dialog_reports.cpp"),
              os.path.join(lib, "libtrovik.so.1"), "-Wl,-rpath," + lib, "-o", self.host],
@@ -1101,9 +1111,10 @@ class MisbehavingPrograms(DialogTest):
                         held = time.monotonic() - started
                         self.assertNotIn(CAPTION, host.screen, "the terminal was asked as well")
                     program = copy.program()
-                self.assertEqual([pid for pid in processes.all_pids() if processes.alive(pid)
-                                  and (processes.status(pid) or (0, 0, 0, 0))[3] == program],
-                                 [], "a process of the program's group was left")
+                group = [pid for pid in processes.all_pids()
+                         if (processes.status(pid) or (0, 0, 0, 0))[3] == program]
+                self.assertEqual(processes.outliving(group, WAIT), [],
+                                 "a process of the program's group was left")
                 print(f"\n  a program that {name}: SetValue held {held * 1000:.0f} ms")
 
 
@@ -1274,7 +1285,9 @@ class InstalledTree(DialogTest):
         def link_static(output, *sources, options=()):
             os.makedirs(os.path.dirname(output), exist_ok=True)
             subprocess.run(
-                [cxx, "-std=c++17", *options, "-I", os.path.join(prefix, "include"),
+                # The source tree for what the test programs share
+                # (test/question/same_mode.h); the library's header as installed.
+                [cxx, "-std=c++17", *options, "-I", os.path.join(prefix, "include"), "-I", source,
                  *(os.path.join(source, "test/question/shipped", name) for name in sources),
                  os.path.join(prefix, libdir, "libtrovik.a"), "-o", output],
                 check=True, capture_output=True, timeout=WAIT)

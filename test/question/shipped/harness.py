@@ -25,7 +25,6 @@ TEXT = "Ключ уже существует, заменить значение?
 PROMPT = " [Да/нет] ".encode()
 QUESTION = TEXT + PROMPT  # the line the terminal question ends with
 ASK_AGAIN = "Да или нет? ".encode()
-EOF_KEY = b"\x04"  # VEOF at the start of a line: the terminal reports end of input
 
 CONSENTED = "value 2"  # the host's report when the replacement was made
 REFUSED = "value 1"
@@ -236,16 +235,20 @@ class Xvfb:
         except subprocess.CalledProcessError:
             return False
 
+    def viewable_windows_named(self, title):
+        """The ids of the viewable windows named `title` now. Names are read
+        with xwininfo, which knows UTF-8 titles; an answered window may
+        linger unmapped, so it must be viewable too."""
+        pattern = re.compile(r'^\s+(0x[0-9a-f]+) "' + re.escape(title) + '"', re.M)
+        return [window for window in pattern.findall(self.tree()) if self.is_viewable(window)]
+
     def viewable_window(self, title, host, besides=()):
         """The id of a viewable top-level window named `title`, other than
-        those in `besides`, once the host shows it. Names are read with
-        xwininfo, which knows UTF-8 titles; an answered window may linger
-        unmapped, so it must be viewable too."""
-        pattern = re.compile(r'^\s+(0x[0-9a-f]+) "' + re.escape(title) + '"', re.M)
+        those in `besides`, once the host shows it."""
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
-            for window in pattern.findall(self.tree()):
-                if window not in besides and self.is_viewable(window):
+            for window in self.viewable_windows_named(title):
+                if window not in besides:
                     return window
             if host.process.poll() is not None:
                 raise AssertionError(f"host ended without a window; stderr {host.stderr()!r}")

@@ -70,8 +70,9 @@
 //                     do; the host then reports whether its thread can be
 //                     cancelled again and whether (with --raw) its mode is
 //                     back, and stores 7 = 3, which asks again
-//   --fault-on-sigusr2=KIND  on SIGUSR2 another thread faults (segv, bus, fpe,
-//                     ill) or calls abort()
+//   --fault-on-sigusr2=KIND  on SIGUSR2 another thread raises the fault of that
+//                     kind (test/question/question_cases.def: segv, bus, fpe,
+//                     ill, abort)
 //   --then-ask-again  with --cancel-asking-thread, the host then stores 7 = 3,
 //                     which asks again
 //   With --jump-on-sigint and --cancel-asking-thread the host reports whether
@@ -80,6 +81,8 @@
 #include <Trovik.h>
 
 #include "dialog_reports.h"
+#include "test/question/faults.h"
+#include "test/question/same_mode.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -94,7 +97,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stddef.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -113,6 +115,8 @@
 #include <vector>
 
 namespace {
+
+using trovik::test::question::SameMode;
 
 void ReportExit(const char *what) {
   char line[64];
@@ -186,11 +190,6 @@ int terminal = -1;
 termios original = {};
 termios left = {};  // the mode the host left the terminal in
 
-bool SameMode(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 void LeaveTerminal(bool raw) {
   terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (terminal < 0 || tcgetattr(terminal, &original) != 0) std::abort();
@@ -235,23 +234,8 @@ void WaitForUsr2() {
 
 void Fault(const std::string &kind) {
   WaitForUsr2();
-  if (kind == "segv") {
-    volatile int *volatile nowhere = nullptr;
-    *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault itself
-  } else if (kind == "bus") {
-    FILE *empty = std::tmpfile();
-    void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(empty), 0);
-    if (page == MAP_FAILED) std::abort();
-    static_cast<volatile char *>(page)[0];  // past the end of the file
-  } else if (kind == "fpe") {
-    volatile int one = 1;
-    volatile int zero = 0;
-    volatile int quotient = one / zero;  // NOLINT(clang-analyzer-core.DivideZero): the fault
-    (void)quotient;
-  } else if (kind == "ill") {
-    __builtin_trap();
-  } else if (kind == "abort") {
-    std::abort();
+  for (const trovik::test::question::Fault &fault : trovik::test::question::kFaults) {
+    if (kind == fault.kind) fault.raise();
   }
   Report("no fault\n");
 }
@@ -346,12 +330,47 @@ std::string Descriptors() {
   return listing;
 }
 
-// Children of ours named trovik-dialog: (all of them, those unreaped).
-std::pair<int, int> DialogChildren() {
-  int all = 0;
-  int zombies = 0;
+// How long a program that has answered may take to end: far longer than a
+// loaded machine takes, so that only one that never ends reaches it.
+const int kEndLimitMs = 120 * 1000;
+
+// Whether `program`, a child of ours, ends within kEndLimitMs: once its
+// pidfd is readable, or, where the kernel gives none (--without-pidfd), once
+// waitid finds it ended, looked at every 10 ms. It is left unreaped (or to
+// the kernel, where SIGCHLD is ignored).
+bool Ends(pid_t program) {
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
+  if (pidfd >= 0) {
+    // ppoll, not poll: the host's own poll is the library's.
+    const timespec limit = {kEndLimitMs / 1000, kEndLimitMs % 1000 * 1000000L};
+    pollfd end = {pidfd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ppoll(&end, 1, &limit, nullptr)) < 0 && errno == EINTR) {
+    }
+    close(pidfd);
+    return ready == 1;
+  }
+  for (int waited = 0;; waited += 10) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return errno == ECHILD;  // reaped by the kernel
+    }
+    if (info.si_pid == program) return true;
+    if (waited >= kEndLimitMs) return false;
+    usleep(10 * 1000);
+  }
+}
+
+// A child of ours named trovik-dialog, and whether it has ended (unreaped).
+struct DialogChild {
+  pid_t pid;
+  bool ended;
+};
+
+std::vector<DialogChild> DialogChildren() {
+  std::vector<DialogChild> children;
   DIR *proc = opendir("/proc");
-  if (proc == nullptr) return {-1, -1};
+  if (proc == nullptr) std::abort();
   for (dirent *entry; (entry = readdir(proc)) != nullptr;) {
     std::string path = std::string("/proc/") + entry->d_name + "/stat";
     FILE *file = std::fopen(path.c_str(), "r");
@@ -364,23 +383,20 @@ std::pair<int, int> DialogChildren() {
     int parent = 0;
     if (name_end == nullptr || std::sscanf(name_end, ") %c %d", &state, &parent) != 2) continue;
     if (parent == getpid() && std::strstr(line, "(trovik-dialog)") != nullptr) {
-      ++all;
-      zombies += state == 'Z';
+      children.push_back({static_cast<pid_t>(std::atoi(entry->d_name)), state == 'Z'});
     }
   }
   closedir(proc);
-  return {all, zombies};
+  return children;
 }
 
-// Gives a program that has answered a second to end, then reports those
+// Waits for the programs that are still running to end, then reports those
 // still there: none, when the library reaped its own child.
 void ReportDialogChildren() {
-  std::pair<int, int> children = DialogChildren();
-  for (int i = 0; i < 100 && children.first != children.second; ++i) {
-    usleep(10 * 1000);
-    children = DialogChildren();
+  for (const DialogChild &child : DialogChildren()) {
+    if (!child.ended) Ends(child.pid);
   }
-  std::fprintf(stderr, "dialog children left %d\n", children.first);
+  std::fprintf(stderr, "dialog children left %zu\n", DialogChildren().size());
 }
 
 extern "C" void *AskAndGetCancelled(void *table) {
@@ -415,20 +431,6 @@ int NextByte(int pipe) {
   close(copy[0]);
   close(copy[1]);
   return peeked ? byte : -1;
-}
-
-// Whether the program ends within a second, as it does once it has answered;
-// it is left unreaped (or to the kernel, where SIGCHLD is ignored).
-bool EndsSoon(pid_t program) {
-  for (int i = 0; i < 100; ++i) {
-    siginfo_t info = {};
-    if (waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-      return errno == ECHILD;
-    }
-    if (info.si_pid == program) return true;
-    usleep(10 * 1000);
-  }
-  return false;
 }
 
 }  // namespace
@@ -493,7 +495,7 @@ extern "C" int poll(pollfd *fds, nfds_t count, int timeout) {
     return ready;
   }
   int report = NextByte(fds[0].fd);
-  if ((report != 'Y' && report != 'N') || !EndsSoon(dialog)) {
+  if ((report != 'Y' && report != 'N') || !Ends(dialog)) {
     return ready;
   }
   answerHidden = true;

@@ -165,9 +165,10 @@ def questions(count):
             window, _ = dialog_of(host)
             press(window, "Да")
             output = host.finish()
-        report.append({"output": output, "session": session_processes(),
-                       "left": [processes.status(pid)[0] for pid in
-                                processes.descendants(os.getpid()) if processes.alive(pid)]})
+        # Once what the question started has ended, the session's are left.
+        left = processes.outliving(processes.descendants(os.getpid()), WAIT)
+        report.append({"left": [info[0] for pid in left if (info := processes.status(pid))],
+                       "output": output, "session": session_processes()})
     return report
 
 

@@ -106,6 +106,14 @@ def ended(pids, timeout):
             os.close(pidfd)
 
 
+def outliving(pids, timeout):
+    """Those of `pids` still alive once every one has ended or `timeout`
+    seconds have passed: a process that is ending (killed, or left by its
+    parent) is not taken for one left behind."""
+    ended(pids, timeout)
+    return [pid for pid in pids if alive(pid)]
+
+
 def signal_taken(pid, number, timeout):
     """Whether the process `pid` takes the signal `number` sent to it within
     `timeout` seconds: once no thread of it has the signal pending, as its

@@ -20,10 +20,25 @@ import time
 import tty
 import unittest
 
-from harness import (ASK_AGAIN, CAPTION, CONSENTED, EOF_KEY, HOST_INPUT, PROMPT, REFUSED, TEXT,
-                     WAIT, Host, host_environment, path_from_env, wrapped)
+from harness import (ASK_AGAIN, CAPTION, CONSENTED, HOST_INPUT, PROMPT, REFUSED, TEXT, WAIT, Host,
+                     host_environment, path_from_env, wrapped)
 
 QUESTION_SHOWN = CAPTION + b"\r\n" + TEXT + PROMPT
+
+
+def shared_list(macro):
+    """The entries of `macro` in question_cases.def, which holds the lists of
+    signals, keys and faults these tests share with the C++ ones: the
+    arguments of each, as written."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                        "question_cases.def")
+    with open(path) as cases:
+        entries = re.findall(rf"^{macro}\(([^)]*)\)", cases.read(), re.M)
+    return [tuple(re.split(r",\s*", entry)) for entry in entries]
+
+
+# The keys typed, each as the byte it sends: KEY["CtrlC"] and the rest.
+KEY = {name: bytes([int(byte, 16)]) for name, byte in shared_list("QUESTION_KEY")}
 
 
 def setUpModule():
@@ -46,11 +61,11 @@ def wait_until(terminal, condition, what):
 ANSWERS = [
     ("Enter", [b"\n"], CONSENTED),
     ("н", ["н\n".encode()], REFUSED),
-    ("end of input", [EOF_KEY], REFUSED),
+    ("end of input", [KEY["CtrlD"]], REFUSED),
     ("ДА in capitals, padded", ["  ДА \n".encode()], CONSENTED),
     ("Нет", ["Нет\n".encode()], REFUSED),
     ("y alone, then yes", [b"y\n", b"yes\n"], CONSENTED),
-    ("an unknown word, then end of input", [b"maybe\n", EOF_KEY], REFUSED),
+    ("an unknown word, then end of input", [b"maybe\n", KEY["CtrlD"]], REFUSED),
 ]
 
 
@@ -150,12 +165,12 @@ def moved_and_disabled_keys(master, slave):
 # Typed with the host's keys moved or disabled, and what follows: a value the
 # table holds, or the signal that ends the host.
 USUAL_KEYS = [
-    ("Backspace erases", b"n\x7fyes\n", CONSENTED),
-    ("Ctrl-U kills the line", b"no\x15yes\n", CONSENTED),
-    ("the host's end of line ends nothing", b"nx\x7f\x7fyes\n", CONSENTED),
-    ("Ctrl-D ends input", EOF_KEY, REFUSED),
-    ("Ctrl-C interrupts", b"\x03", -signal.SIGINT),
-    ("Ctrl-\\ quits", b"\x1c", -signal.SIGQUIT),
+    ("Backspace erases", b"n" + KEY["Backspace"] + b"yes\n", CONSENTED),
+    ("Ctrl-U kills the line", b"no" + KEY["CtrlU"] + b"yes\n", CONSENTED),
+    ("the host's end of line ends nothing", b"nx" + KEY["Backspace"] * 2 + b"yes\n", CONSENTED),
+    ("Ctrl-D ends input", KEY["CtrlD"], REFUSED),
+    ("Ctrl-C interrupts", KEY["CtrlC"], -signal.SIGINT),
+    ("Ctrl-\\ quits", KEY["CtrlBackslash"], -signal.SIGQUIT),
 ]
 
 
@@ -187,7 +202,7 @@ class HostTerminalMode(unittest.TestCase):
         left = []
         with Host(host_environment(), prepare=leaving(raw_mode, left)) as host:
             host.wait_for_screen(PROMPT)
-            host.type(b"\x03")
+            host.type(KEY["CtrlC"])
             output = host.finish()
             self.assertEqual(host.process.returncode, -signal.SIGINT, output)
             self.assertEqual(host.terminal_mode(), left[0])
@@ -216,27 +231,18 @@ class HostTerminalMode(unittest.TestCase):
             self.assertNotIn(ASK_AGAIN, host.screen)
 
 
-# Every signal whose default action ends a process, in each of its classes:
-# ending the question whatever the host does, ending the process by default
-# (with a core or without), real-time (valgrind keeps SIGRTMAX for itself), and
-# faults sent from outside.
-ENDING_SIGNALS = [
-    signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM,
-    signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGPIPE, signal.SIGPROF,
-    signal.SIGVTALRM, signal.SIGIO, signal.SIGPWR, signal.SIGSTKFLT,
-    signal.SIGXCPU, signal.SIGXFSZ, signal.SIGSYS, signal.SIGTRAP, signal.SIGABRT,
-    signal.SIGRTMIN, signal.SIGRTMIN + 1, signal.SIGRTMAX - 1,
-    signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
-]
+# Every signal whose default action ends a process: those of the shared list,
+# and real-time ones at either end (valgrind keeps SIGRTMAX for itself).
+ENDING_SIGNALS = [getattr(signal, name) for name, _ in shared_list("ENDING_SIGNAL")] + [
+    signal.SIGRTMIN, signal.SIGRTMIN + 1, signal.SIGRTMAX - 1]
 
-# Those valgrind cannot deliver when they are sent from outside: under it the
-# process hangs, goes on or aborts. Raised by the host itself they work.
-NOT_UNDER_VALGRIND = {signal.SIGSTKFLT, signal.SIGSYS, signal.SIGTRAP, signal.SIGSEGV,
-                      signal.SIGBUS, signal.SIGFPE, signal.SIGILL}
+# Those valgrind cannot deliver when they are sent from outside.
+NOT_UNDER_VALGRIND = {getattr(signal, name) for name, sent in shared_list("ENDING_SIGNAL")
+                      if sent == "no"}
 
-# Faults raised by another thread of the host while the question waits.
-FAULTS = [("segv", signal.SIGSEGV), ("bus", signal.SIGBUS), ("fpe", signal.SIGFPE),
-          ("ill", signal.SIGILL), ("abort", signal.SIGABRT)]
+# Faults raised by another thread of the host while the question waits: the
+# host's --fault-on-sigusr2 kind, and the signal that ends it.
+FAULTS = [(kind, getattr(signal, name)) for kind, name, _ in shared_list("QUESTION_FAULT")]
 
 
 class HostSignals(unittest.TestCase):
@@ -282,7 +288,7 @@ class HostSignals(unittest.TestCase):
         host, left = self.in_raw_mode("--jump-on-sigint")
         with host:
             host.expect(QUESTION_SHOWN)
-            host.type(b"\x03")
+            host.type(KEY["CtrlC"])
             host.expect(QUESTION_SHOWN)  # asked again, for 7 = 3
             host.type(b"yes\r")
             self.assertIn("value 3\n", host.finish())
@@ -430,7 +436,7 @@ class JobControl(unittest.TestCase):
                 shell.type(b"def\n")
                 shell.expect(b"abcdef\r\nabcdef\r\n")  # echoed, then written back by cat
                 self.assertNotIn(CAPTION, shell.screen)
-                shell.type(EOF_KEY)
+                shell.type(KEY["CtrlD"])
                 shell.expect(shell.SHELL_PROMPT)
 
     @NO_CTRL_Z
@@ -441,7 +447,7 @@ class JobControl(unittest.TestCase):
         for name, args, reports in hosts:
             with self.subTest(name), JobControlShell() as shell:
                 shell.ask(*args)
-                shell.type(b"\x1a")
+                shell.type(KEY["CtrlZ"])
                 shell.stopped()
                 shell.run("fg")
                 shell.expect(QUESTION_SHOWN)
@@ -462,7 +468,7 @@ class JobControl(unittest.TestCase):
             shell.run(" | ".join(f"{host} < /dev/null > {shlex.quote(out)} 2> /dev/null"
                                  for out in outputs))
             shell.expect(QUESTION_SHOWN)
-            shell.type(b"\x1a")
+            shell.type(KEY["CtrlZ"])
             shell.stopped()
             shell.run("fg")
             for answer in (b"yes\r", b"n\r"):
@@ -481,7 +487,7 @@ class JobControl(unittest.TestCase):
         # own mode back, not the one the shell put meanwhile.
         with JobControlShell() as shell:
             host = shell.ask("--raw", "--jump-on-sigint")
-            shell.type(b"\x1a")
+            shell.type(KEY["CtrlZ"])
             shown = shell.stopped()
             os.kill(host, signal.SIGINT)  # pending while stopped
             shell.run("fg")
@@ -496,7 +502,7 @@ class JobControl(unittest.TestCase):
     def test_ctrl_c_ends_the_host(self):
         with JobControlShell() as shell:
             host = shell.ask()
-            shell.type(b"\x03")
+            shell.type(KEY["CtrlC"])
             wait_until(shell, lambda: ended(host), "the host's end")
             shell.expect(shell.SHELL_PROMPT)
             self.assertNotIn(b"Stopped", shell.screen)
@@ -508,21 +514,21 @@ class JobControl(unittest.TestCase):
         # terminal next: the shell reads its line a byte at a time.
         with JobControlShell() as shell:
             shell.ask()
-            shell.type(b"\x1a")
+            shell.type(KEY["CtrlZ"])
             shown = shell.stopped()
             shell.type(b"bg; cat\nabc")
             self.assert_refused_in_the_background(shell)
             shell.type(b"def\n")
             shell.expect(b"abcdef\r\n")
             self.assertEqual(shell.screen.count(CAPTION), shown)
-            shell.type(EOF_KEY)
+            shell.type(KEY["CtrlD"])
             shell.expect(shell.SHELL_PROMPT)
 
     @NO_CTRL_Z
     def test_ctrl_z_then_kill_ends_the_host_unasked(self):
         with JobControlShell() as shell:
             host = shell.ask()
-            shell.type(b"\x1a")
+            shell.type(KEY["CtrlZ"])
             shown = shell.stopped()
             # What the shell's "kill %1" sends, sent here: the shell's own
             # kill has it report the job as stopped at the next prompt, and
@@ -574,7 +580,7 @@ class JobControl(unittest.TestCase):
         shell.type(b"def\n")
         shell.expect(b"abcdef\r\nabcdef\r\n")
         self.assertEqual(shell.screen.count(CAPTION), shown)
-        shell.type(EOF_KEY)
+        shell.type(KEY["CtrlD"])
         shell.expect(shell.SHELL_PROMPT)
 
     def test_stopped_asking_then_input_for_the_foreground(self):
@@ -589,7 +595,7 @@ class JobControl(unittest.TestCase):
             self.assertIn(REFUSED + "\n", shell.host_output())
             self.assertEqual(shell.terminal_mode(), mode)
             self.assertEqual(shell.unread(), 4)
-            shell.type(b"\x03")
+            shell.type(KEY["CtrlC"])
             shell.expect(shell.SHELL_PROMPT)
 
 
@@ -647,8 +653,8 @@ class EncodedTerminal:
         # was left erasing UTF-8 characters.
         for name, prepare in (("as opened", None), ("left in UTF-8 mode", utf8_input)):
             with self.subTest(name):
-                _, output = self.answer(["дё".encode(self.CODEC) + b"\x7f" +
-                                         "а\n".encode(self.CODEC) + EOF_KEY], prepare)
+                _, output = self.answer(["дё".encode(self.CODEC) + KEY["Backspace"] +
+                                         "а\n".encode(self.CODEC) + KEY["CtrlD"]], prepare)
                 self.assertIn(CONSENTED + "\n", output)
 
     def test_ctype_alone_names_the_codeset(self):
@@ -663,7 +669,7 @@ class EncodedTerminal:
             self.assertIn(self.encoded(CAPTION + b"\r\n" + TEXT + PROMPT), host.screen)
 
     def test_da_typed_in_utf8_is_another_word(self):
-        _, output = self.answer(["да\n".encode(), EOF_KEY])
+        _, output = self.answer(["да\n".encode(), KEY["CtrlD"]])
         self.assertIn(REFUSED + "\n", output)
 
 
