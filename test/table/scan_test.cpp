@@ -2,15 +2,16 @@
 // scan (the plain loop, the vector code it has, and the one the stores use)
 // over the same cases: every position and every tail length an array of up
 // to 136 words has (the first group of eight, two steps of 64 and every
-// rest after one), scans that start part way, the first of equal words, and
-// the extreme values; the first group on its own, as an integer key's
-// members search it. Then the string scan over a string store's key block:
-// fingerprints first, the bytes deciding.
+// rest after one), scans that start part way, the first of equal words,
+// the extreme values, and equal words just past the end; the first group on
+// its own, as an integer key's members search it. Then the string scan over
+// a string store's key block: fingerprints first, the bytes deciding.
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -130,6 +131,26 @@ TEST(FirstGroupTest, FirstGroupAndRestFindAWordBetweenThem) {
             << "count " << count << " at " << at << " from " << from;
         EXPECT_EQ(FindWordAfterFirstGroup(range, 7), at >= from + 8 ? at : -1)
             << "count " << count << " at " << at << " from " << from;
+      }
+    }
+  }
+}
+
+// Words after the range equal to the probe: no search finds them, whichever
+// group's loads would reach them. The exact copies above show a sanitizer a
+// read past the end; this shows one in every build, where the words beyond
+// an array are whatever the heap left.
+TEST(PastTheEndTest, NoSearchFindsTheWordsAfterItsRange) {
+  std::vector<Scanner> searches(std::begin(kScanners), std::end(kScanners));
+  searches.push_back({"first group", FindWordInFirstGroup});
+  searches.push_back({"after the first group", FindWordAfterFirstGroup});
+  for (const Scanner &search : searches) {
+    for (int count = 0; count <= kLongest; ++count) {
+      std::vector<unsigned> words = Words(count);
+      words.resize(static_cast<size_t>(count) + 64, 7);
+      for (int from = 0; from <= count; ++from) {
+        EXPECT_EQ(search.find(WordRange{words.data(), count, from}, 7), -1)
+            << search.name << ", count " << count << " from " << from;
       }
     }
   }
